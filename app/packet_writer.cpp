@@ -67,13 +67,13 @@ std::optional<std::string> Build7zArchive(const std::vector<PacketFile>& files, 
     for (const auto& file : files) {
         std::unique_ptr<archive_entry, EntryCloser> entry(archive_entry_new());
         archive_entry_set_pathname_utf8(entry.get(), file.name.c_str());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(file.bytes.size()));
+        archive_entry_set_filetype(entry.get(), file.folder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(entry.get(), file.folder ? 0755 : 0644);
+        archive_entry_set_size(entry.get(), file.folder ? 0 : static_cast<la_int64_t>(file.bytes.size()));
         if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) {
             return fail(("cannot add " + file.name).c_str());
         }
-        if (!file.bytes.empty() &&
+        if (!file.folder && !file.bytes.empty() &&
             archive_write_data(writer.get(), file.bytes.data(), file.bytes.size()) !=
                 static_cast<la_ssize_t>(file.bytes.size())) {
             return fail(("cannot write " + file.name).c_str());
