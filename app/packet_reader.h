@@ -44,6 +44,8 @@ public:
     bool Open();
     // Maps any file (Windows-form path).
     bool Open(const std::u16string& path);
+    // Reads bytes the caller keeps alive until Close.
+    void OpenMemory(const uint8_t* data, size_t size);
     bool LocateByHeader();
     bool LocateByMarker();
     // Entry `index` after its CRC check: a pointer into the view and its
@@ -56,12 +58,14 @@ public:
 
     // After a successful locate: P + 4, the offset of the entry count.
     uint64_t Position() const { return m_position; }
-    uint64_t FileSize() const { return m_view.Size(); }
+    uint64_t FileSize() const { return m_size; }
 
 private:
     bool AcceptPacketAt(uint64_t offset);
 
     platform::FileView m_view;
+    const uint8_t* m_data = nullptr;  // the view, or the caller's bytes; not owned
+    uint64_t m_size = 0;
     uint64_t m_position = 0;
 };
 

@@ -61,6 +61,8 @@ std::optional<std::string> Build7zArchive(const std::vector<PacketFile>& files, 
     if (archive_write_set_format_option(writer.get(), "7zip", "compression", "lzma1") != ARCHIVE_OK) {
         return fail("LZMA is not available");
     }
+    // No padding of the last block: the archive is exactly as long as it is.
+    archive_write_set_bytes_in_last_block(writer.get(), 1);
     if (archive_write_open(writer.get(), &out, nullptr, WriteToString, nullptr) != ARCHIVE_OK) {
         return fail("cannot open the archive");
     }
