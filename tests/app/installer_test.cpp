@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/system_info.h"
+#include "report/record_decoder.h"
 #include "rules/signed_document.h"
 #include "tests/app/app_test_support.h"
 #include "tests/app/packet_test_support.h"
@@ -60,6 +61,9 @@ protected:
     std::u16string ResourceFolder() const { return Settings().workFolder + u"install_res"; }
 
     test::ProfileFixture profile{{.drivesIni = kDrives}};
+    // Reports and downloads all go to this server.
+    test::LoopbackServer server;
+    test::LoopbackEndpoints endpoints{server};
     test::RecordingScreens screens;
 };
 
@@ -135,6 +139,20 @@ TEST_F(InstallerTest, RunsTheMainWindowWithThePacketsMarkupAndCleansUp) {
     EXPECT_FALSE(platform::DirectoryExists(folder));
 }
 
+TEST_F(InstallerTest, ConversionIsReportedBeforeAndAfterTheSearch) {
+    // The search reads this test program's own name, which carries no id.
+    RunInstaller(u"", screens, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 0)));
+    std::vector<int64_t> stages;
+    for (const auto& post : server.Requests("/c/")) {
+        const DecodeResult decoded = DecodeRecord(post.body);
+        ASSERT_TRUE(decoded.Ok()) << decoded.reason;
+        if (decoded.record.tableNumber == 8179) {
+            stages.push_back(decoded.record.Field("stage")->number);
+        }
+    }
+    EXPECT_EQ(stages, (std::vector<int64_t>{1, 3}));
+}
+
 TEST_F(InstallerTest, BuiltInMarkupWithoutThePictureOrThePacket) {
     screens.usePacketPicture = false;
     RunInstaller(u"-cid:1 -tid:2 -kid:3", screens, Installer("setup.exe", ""));
@@ -179,8 +197,7 @@ TEST_F(InstallerTest, PendingRebootShowsTheMessageAndKeepsTheFiles) {
 }
 
 TEST_F(InstallerTest, PartnerStartScreenEndCodes) {
-    test::LoopbackServer server;  // no offer list: the offer fails at once
-    test::LoopbackEndpoints endpoints(server);
+    // No offer list is served: the offer fails at once.
     struct Case {
         int32_t endCode;
         bool mainWindow;
@@ -204,8 +221,6 @@ TEST_F(InstallerTest, PartnerStartScreenEndCodes) {
 }
 
 TEST_F(InstallerTest, PartnerFlowSkipsTheStartScreenWhenARebootWaits) {
-    test::LoopbackServer server;
-    test::LoopbackEndpoints endpoints(server);
     CreateKey(platform::Hive::LocalMachine, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
               u"TAV7NEEDREBOOT", u"x");
     RunInstaller(u"", screens, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 3)));
@@ -235,7 +250,7 @@ TEST(PartnerFileName, StaysInsideTheWorkFolder) {
 
 class PartnerOfferTest : public InstallerTest {
 protected:
-    PartnerOfferTest() : endpoints(server) {
+    PartnerOfferTest() {
         profile.Write("drive_c/res/install_res/keep.txt", "k");
         Settings().workFolder = u"C:\\work\\";
         platform::CreateDirectories(u"C:\\work");
@@ -261,8 +276,6 @@ protected:
         return fs::exists(marker);
     }
 
-    test::LoopbackServer server;
-    test::LoopbackEndpoints endpoints;
     fs::path marker;
     std::string partner;
 };
