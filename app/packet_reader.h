@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_view.h"
+#include "platform/files.h"
 
 namespace zeph {
 
@@ -63,7 +63,7 @@ public:
 private:
     bool AcceptPacketAt(uint64_t offset);
 
-    platform::FileView m_view;
+    platform::MappedFile m_view;
     const uint8_t* m_data = nullptr;  // the view, or the caller's bytes; not owned
     uint64_t m_size = 0;
     uint64_t m_position = 0;
