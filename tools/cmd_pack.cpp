@@ -205,7 +205,6 @@ int RunUnpack(const Args& input) {
     if (!windowsFile || !windowsTo || ec) {
         return Fail("cannot reach " + (windowsFile ? to : file));
     }
-    StderrLog log;
     zeph::PacketReader reader;
     if (!reader.Open(*windowsFile)) {
         return Fail("cannot read " + file);
@@ -219,6 +218,7 @@ int RunUnpack(const Args& input) {
         return Fail("entry 0 of the packet is missing, cut short or fails its CRC check");
     }
     zeph::C7zExtractImpl extractor;
+    StderrLog log;  // names the items the extractor skips
     if (extractor.Extract(data, length, *windowsTo) != 0) {
         return Fail("entry 0 is not a 7z archive the installer can open");
     }
