@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,15 +35,39 @@ std::vector<std::string> FileLines(const std::u16string& path) {
     return lines;
 }
 
+// The length of the time stamp at the start of `line` ("2024-3-7 09:05:01
+// 042" and two blanks), or 0 when there is none. In the shape, '9' is one
+// digit, '+' one or two digits.
+size_t PrefixLength(const std::string& line) {
+    static const std::string kShape = "9999-+-+ 99:99:99 999  ";
+    size_t at = 0;
+    for (char want : kShape) {
+        auto digit = [&] { return at < line.size() && line[at] >= '0' && line[at] <= '9'; };
+        if (want == '9' || want == '+') {
+            if (!digit()) {
+                return 0;
+            }
+            ++at;
+            if (want == '+' && digit()) {
+                ++at;
+            }
+        } else if (at < line.size() && line[at] == want) {
+            ++at;
+        } else {
+            return 0;
+        }
+    }
+    return at;
+}
+
 // The message part of a line, after the time stamp and its two blanks.
 std::string MessageOf(const std::string& line) {
-    static const std::regex kPrefix(R"(^\d{4}-\d{1,2}-\d{1,2} \d{2}:\d{2}:\d{2} \d{3}  )");
-    std::smatch match;
-    if (!std::regex_search(line, match, kPrefix)) {
+    const size_t prefix = PrefixLength(line);
+    if (prefix == 0) {
         ADD_FAILURE() << "no time stamp: " << line;
         return line;
     }
-    return line.substr(static_cast<size_t>(match.length(0)));
+    return line.substr(prefix);
 }
 
 std::vector<std::string> Messages(const std::u16string& path) {
