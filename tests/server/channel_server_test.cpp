@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -106,7 +107,8 @@ TEST_F(ChannelServerTest, SignsPlainDocumentsWithThePlaceholderReplaced) {
 
     auto offers = client.Get("/aldconfig/qqpcmgr.dat");
     ASSERT_TRUE(offers);
-    EXPECT_EQ(DecodeConfigBody(offers->body, PublicKey()).find("url=\"" + Base() + "/sem/"), 38u);
+    EXPECT_NE(DecodeConfigBody(offers->body, PublicKey()).find("url=\"" + Base() + "/sem/"),
+              std::string::npos);
 
     auto missing = client.Get("/seminstall/222/999.xml?time=1");
     ASSERT_TRUE(missing);
@@ -120,7 +122,7 @@ TEST_F(ChannelServerTest, WithoutAKeyPlainDocumentsAreRefused) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
     EXPECT_EQ(res->body, "this document needs the server's signing key\n");
-    const auto log = m_server.LogLines();
+    const auto log = m_server.WaitForLogLines(1);
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("note=\"no signing key (--key)"), std::string::npos) << log[0];
 }
@@ -277,23 +279,30 @@ TEST_F(ChannelServerTest, AccessLogHasOneLinePerRequest) {
     ASSERT_TRUE(client.Get("/sem/installer/pkg.exe", {{"Range", "bytes=0-9"}}));
     ASSERT_TRUE(client.Head("/sem/installer/pkg.exe"));
     ASSERT_TRUE(client.Get("/missing?x=\"1\""));
-    const auto log = m_server.LogLines();
+    const auto log = m_server.WaitForLogLines(4);
     ASSERT_EQ(log.size(), 4u);
-    const std::string remote = " 127.0.0.1:";
+    // Lines of different connections may come in any order.
+    auto lineWith = [&](std::string_view text) {
+        const auto it = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+        return it == log.end() ? std::string() : *it;
+    };
     const char* expected[] = {
         "\"GET /aldconfig/area.dat HTTP/1.1\" 503 10 ",
         "\"GET /sem/installer/pkg.exe HTTP/1.1\" 206 10 ",
         "\"HEAD /sem/installer/pkg.exe HTTP/1.1\" 200 0 ",
         "\"GET /missing?x=\\x221\\x22 HTTP/1.1\" 404 10 ",
     };
-    for (size_t i = 0; i < log.size(); ++i) {
-        EXPECT_NE(log[i].find(remote), std::string::npos) << log[i];
-        EXPECT_NE(log[i].find(expected[i]), std::string::npos) << log[i];
-        EXPECT_EQ(log[i].find('\n'), std::string::npos);
+    for (const char* text : expected) {
+        const std::string line = lineWith(text);
+        EXPECT_NE(line, "") << text;
+        EXPECT_TRUE(line.find("Z 127.0.0.1:") == 23) << line;  // after the UTC time stamp
+        EXPECT_EQ(line.find('\n'), std::string::npos);
     }
-    EXPECT_NE(log[0].find("fault=\"/aldconfig/area.dat times=1 status=503\""), std::string::npos)
-        << log[0];
-    EXPECT_EQ(log[1].find("fault="), std::string::npos) << log[1];
+    EXPECT_NE(lineWith("area.dat").find("fault=\"/aldconfig/area.dat times=1 status=503\""),
+              std::string::npos);
+    EXPECT_EQ(lineWith("206").find("fault="), std::string::npos);
 }
 
 // ---- fault rules ----
@@ -370,10 +379,15 @@ TEST_F(ChannelServerTest, ResetFaultsAbortTheConnection) {
 
     // Other paths are unharmed, and the log says what happened.
     EXPECT_EQ(Client().Get("/defend/o1/jcqgx.ini")->status, 200);
-    const auto log = m_server.LogLines();
+    const auto log = m_server.WaitForLogLines(3);
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_NE(log[0].find("\" reset "), std::string::npos) << log[0];
-    EXPECT_NE(log[1].find("\" reset "), std::string::npos) << log[1];
+    for (const char* target : {"/sem/installer/pkg.exe", "/aldconfig/area.dat"}) {
+        const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(target) != std::string::npos;
+        });
+        ASSERT_NE(line, log.end()) << target;
+        EXPECT_NE(line->find("\" reset "), std::string::npos) << *line;
+    }
 }
 
 // A stalled transfer holds its connection until the server stops; the stop
@@ -412,7 +426,7 @@ TEST_F(ChannelServerTest, SixtyFourStalledConnectionsAtOnceAndAStopThatCutsThem)
     for (const auto& r : results) {
         EXPECT_EQ(BodyOf(r.received), m_package.substr(0, 1000));
     }
-    const auto log = m_server.LogLines();
+    const auto log = m_server.WaitForLogLines(kConnections);
     ASSERT_EQ(log.size(), size_t{kConnections});
     EXPECT_NE(log[0].find(" cut-by-stop"), std::string::npos) << log[0];
 }

@@ -38,8 +38,11 @@ TestServer::TestServer(const zeph::test::TempDir& dir) {
     m_options.listenHost = "127.0.0.1";
     m_options.port = 0;
     m_options.accessLog = [this](const std::string& line) {
-        std::lock_guard lock(m_mutex);
-        m_log.push_back(line);
+        {
+            std::lock_guard lock(m_mutex);
+            m_log.push_back(line);
+        }
+        m_logged.notify_all();
     };
     std::filesystem::create_directories(m_options.root);
 }
@@ -64,6 +67,12 @@ bool TestServer::Start(std::string& error) {
 
 std::vector<std::string> TestServer::LogLines() const {
     std::lock_guard lock(m_mutex);
+    return m_log;
+}
+
+std::vector<std::string> TestServer::WaitForLogLines(size_t n) const {
+    std::unique_lock lock(m_mutex);
+    m_logged.wait_for(lock, std::chrono::seconds(30), [&] { return m_log.size() >= n; });
     return m_log;
 }
 

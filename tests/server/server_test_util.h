@@ -3,6 +3,7 @@
 // would hide (missing lengths, resets, odd request targets).
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,11 +35,15 @@ public:
     ChannelServer& Server() { return *m_server; }
     int Port() const { return m_server->Port(); }
     std::vector<std::string> LogLines() const;
+    // The access log once it has `n` lines: a line is written after its
+    // reply, so a client may see the reply first.
+    std::vector<std::string> WaitForLogLines(size_t n) const;
 
 private:
     ServerOptions m_options;
     std::unique_ptr<ChannelServer> m_server;
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_logged;
     std::vector<std::string> m_log;
 };
 

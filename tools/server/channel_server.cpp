@@ -17,9 +17,9 @@
 #include "rules/signed_document.h"
 #include "tools/server/byte_range.h"
 #include "tools/server/city_table.h"
-#include "tools/server/connection_reset.h"
 #include "tools/server/documents.h"
 #include "tools/server/fault_rules.h"
+#include "tools/server/sockets.h"
 #include "tools/server/telemetry.h"
 #include "tools/server/telemetry_store.h"
 
@@ -121,6 +121,14 @@ int64_t UnixNow() {
         .count();
 }
 
+// The library's server with its listening socket in reach: its own listen
+// backlog of 5 makes clients that connect together wait seconds for SYN
+// retries.
+class HttpServer : public httplib::Server {
+public:
+    int ListenSocket() const { return static_cast<int>(svr_sock_.load()); }
+};
+
 }  // namespace
 
 bool IsLoopbackHost(std::string_view host) {
@@ -178,7 +186,7 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
 
 struct ChannelServer::Impl {
     ServerOptions options;
-    httplib::Server http;
+    HttpServer http;
     std::thread listener;
     std::string host;  // as listened on
     int port = 0;
@@ -434,13 +442,11 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
     };
 
     if (fault.omitLength) {
+        // Without a length only the close can end the body.
+        res.set_header("Connection", "close");
         res.set_content_provider(contentType,
                                  [writeSome, length](size_t offset, httplib::DataSink& sink) {
-                                     if (offset >= length) {
-                                         sink.done();
-                                         return true;
-                                     }
-                                     return writeSome(offset, sink);
+                                     return offset < length && writeSome(offset, sink);
                                  });
     } else {
         res.set_content_provider(static_cast<size_t>(length), contentType,
@@ -548,10 +554,11 @@ bool ChannelServer::Start(std::string& error) {
         return false;
     }
 
-    httplib::Server& http = impl.http;
+    HttpServer& http = impl.http;
     const size_t threads = static_cast<size_t>(std::max(1, o.threads));
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_tcp_nodelay(true);
+    http.set_socket_options([](socket_t fd) { SetListenSocketOptions(static_cast<int>(fd)); });
     http.set_keep_alive_max_count(100000);
     http.set_payload_max_length(kMaxRequestBody);
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -596,6 +603,7 @@ bool ChannelServer::Start(std::string& error) {
         impl.store.reset();
         return false;
     }
+    WidenListenBacklog(http.ListenSocket());
     impl.host = bindHost;
     const std::string urlHost =
         bindHost.find(':') != std::string::npos ? "[" + bindHost + "]" : bindHost;

@@ -1,4 +1,4 @@
-#include "tools/server/connection_reset.h"
+#include "tools/server/sockets.h"
 
 #include <dirent.h>
 #include <netinet/in.h>
@@ -55,5 +55,12 @@ bool ResetConnection(int localPort, int remotePort) {
     closedir(dir);
     return done;
 }
+
+void SetListenSocketOptions(int fd) {
+    int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+bool WidenListenBacklog(int fd) { return fd >= 0 && listen(fd, SOMAXCONN) == 0; }
 
 }  // namespace zeph::server
