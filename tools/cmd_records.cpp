@@ -65,8 +65,8 @@ int RunRecords(const Args& input) {
         }
         ok = reader->ForEachRejected(
             [csv](const zeph::server::StoredRejected& r) {
-                const std::string line = csv ? zeph::server::RejectedToCsvLine(r)
-                                             : zeph::server::RejectedToJsonLine(r);
+                const std::string line =
+                    csv ? zeph::server::RejectedToCsvLine(r) : zeph::server::RejectedToJsonLine(r);
                 std::puts(line.c_str());
                 return true;
             },
@@ -78,8 +78,8 @@ int RunRecords(const Args& input) {
         ok = reader->ForEachReport(
             tableNo,
             [csv](const zeph::server::StoredReport& r) {
-                const std::string line = csv ? zeph::server::ReportToCsvLine(r)
-                                             : zeph::server::ReportToJsonLine(r);
+                const std::string line =
+                    csv ? zeph::server::ReportToCsvLine(r) : zeph::server::ReportToJsonLine(r);
                 std::puts(line.c_str());
                 return true;
             },
@@ -93,7 +93,6 @@ int RunRecords(const Args& input) {
 
 }  // namespace
 
-ZEPH_COMMAND("records", "the telemetry records a channel server stored", RunRecords,
-             kRecordsHelp);
+ZEPH_COMMAND("records", "the telemetry records a channel server stored", RunRecords, kRecordsHelp);
 
 }  // namespace zephctl

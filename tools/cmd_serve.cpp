@@ -42,7 +42,9 @@ const char kServeHelp[] =
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
-extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+}
 
 // Written beside and renamed, so that a reader never sees half a number.
 bool WritePortFile(const std::string& path, int port, std::string& error) {

@@ -37,7 +37,7 @@ const char kOfferXml[] =
     "<condition><leaf id=\"1\" s360=\"1\"/></condition></root>";
 
 class ChannelServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_package = test::PseudoRandomBytes(3 * 1024 * 1024 + 17, 7);
         Write("seminstall/222/716.xml", kConfigXml);
@@ -202,15 +202,22 @@ TEST_F(ChannelServerTest, PackagesAnswerHeadAndRanges) {
 TEST_F(ChannelServerTest, NothingOutsideTheChannelIsServed) {
     ASSERT_TRUE(m_server.Start());
     const char* targets[] = {
-        "/../secret.txt",        "/%2e%2e/secret.txt",     "/sem/%2e%2e/%2e%2e/secret.txt",
-        "/sem/..%2f..%2fsecret.txt", "/.hidden",           "/private/city.ini",
-        "/sem\\..\\..\\secret.txt",   "/sem/installer/",   "/sem/installer",
-        "/",                     "/nonexistent.png",
+        "/../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/sem/%2e%2e/%2e%2e/secret.txt",
+        "/sem/..%2f..%2fsecret.txt",
+        "/.hidden",
+        "/private/city.ini",
+        "/sem\\..\\..\\secret.txt",
+        "/sem/installer/",
+        "/sem/installer",
+        "/",
+        "/nonexistent.png",
     };
     for (const char* target : targets) {
-        const auto exchange = RawRequest(
-            m_server.Port(),
-            std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        const auto exchange =
+            RawRequest(m_server.Port(), std::string("GET ") + target +
+                                            " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         EXPECT_TRUE(exchange.received.starts_with("HTTP/1.1 404")) << target << "\n"
                                                                    << exchange.received;
         EXPECT_EQ(exchange.received.find("outside the channel"), std::string::npos) << target;
@@ -262,10 +269,10 @@ TEST_F(ChannelServerTest, CityServices) {
     EXPECT_EQ(DecodeCityAnswer(bad->body).value_or("?"), "1#bad request");
 
     // As the installer sends it: an empty body and its header lines.
-    auto id = client.Post("/ip/cityid",
-                          {{"uniqid", "ABC"}, {"from", "zeph"}, {"version", "1"}, {"lnt", "0"},
-                           {"lat", "0"}},
-                          "", "text/plain");
+    auto id = client.Post(
+        "/ip/cityid",
+        {{"uniqid", "ABC"}, {"from", "zeph"}, {"version", "1"}, {"lnt", "0"}, {"lat", "0"}}, "",
+        "text/plain");
     ASSERT_TRUE(id);
     EXPECT_EQ(id->status, 200);
     EXPECT_EQ(id->body, "{\"code\":0,\"data\":\"310100\"}");
@@ -355,8 +362,8 @@ TEST_F(ChannelServerTest, NoLengthAndIgnoredRangeFaults) {
 TEST_F(ChannelServerTest, StallFaultSendsPartThenCloses) {
     WriteFaults("/sem/installer/pkg.exe stall-after=100000 stall-for=200ms\n");
     ASSERT_TRUE(m_server.Start());
-    const auto res = RawRequest(m_server.Port(),
-                                "GET /sem/installer/pkg.exe HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto res =
+        RawRequest(m_server.Port(), "GET /sem/installer/pkg.exe HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_NE(HeadOf(res.received).find("Content-Length: " + std::to_string(m_package.size())),
               std::string::npos);
     EXPECT_EQ(BodyOf(res.received), m_package.substr(0, 100000));
@@ -367,13 +374,13 @@ TEST_F(ChannelServerTest, ResetFaultsAbortTheConnection) {
         "/sem/installer/pkg.exe reset-after=5000\n"
         "/aldconfig/area.dat reset\n");
     ASSERT_TRUE(m_server.Start());
-    const auto partial = RawRequest(m_server.Port(),
-                                    "GET /sem/installer/pkg.exe HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto partial =
+        RawRequest(m_server.Port(), "GET /sem/installer/pkg.exe HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(partial.error, ECONNRESET);
     EXPECT_LE(BodyOf(partial.received).size(), 5000u);
 
-    const auto none = RawRequest(m_server.Port(),
-                                 "GET /aldconfig/area.dat HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto none =
+        RawRequest(m_server.Port(), "GET /aldconfig/area.dat HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(none.error, ECONNRESET);
     EXPECT_EQ(none.received, "");
 
@@ -453,8 +460,7 @@ TEST(ChannelServerStart, RefusesWhatItCannotServe) {
         {[&](ServerOptions& o) { o.keyPath = junk.string(); },
          junk.string() + ": not a PEM file with an RSA key"},
         {[](ServerOptions& o) { o.keyPath = test::SampleKeyPath(false); },
-         test::SampleKeyPath(false) +
-             ": holds only a public key; signing needs the private key"},
+         test::SampleKeyPath(false) + ": holds only a public key; signing needs the private key"},
         {[&](ServerOptions& o) { o.faultsPath = faults.string(); },
          faults.string() + ": line 1: status must be 200 to 599 in 'status=700'"},
         {[&](ServerOptions& o) { o.dbPath = (dir.Path() / "no/dir/t.sqlite").string(); }, ""},
@@ -488,10 +494,10 @@ TEST(ListenAddress, LoopbackAndHostPort) {
     struct Case {
         const char* host;
         bool loopback;
-    } hosts[] = {{"127.0.0.1", true}, {"127.1.2.3", true},   {"localhost", true},
-                 {"::1", true},       {"0.0.0.0", false},    {"::", false},
-                 {"127.0.0", false},  {"127.0.0.256", false}, {"128.0.0.1", false},
-                 {"127.0.0.1.5", false}, {"", false}};
+    } hosts[] = {
+        {"127.0.0.1", true},  {"127.1.2.3", true},    {"localhost", true}, {"::1", true},
+        {"0.0.0.0", false},   {"::", false},          {"127.0.0", false},  {"127.0.0.256", false},
+        {"128.0.0.1", false}, {"127.0.0.1.5", false}, {"", false}};
     for (const auto& c : hosts) {
         EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
     }
@@ -501,11 +507,16 @@ TEST(ListenAddress, LoopbackAndHostPort) {
         const char* host;
         int port;
     } splits[] = {
-        {"127.0.0.1:8080", true, "127.0.0.1", 8080}, {"127.0.0.1:0", true, "127.0.0.1", 0},
-        {"[::1]:443", true, "::1", 443},            {"localhost:1", true, "localhost", 1},
-        {"127.0.0.1", false, "", 0},                {":80", false, "", 0},
-        {"127.0.0.1:", false, "", 0},               {"127.0.0.1:65536", false, "", 0},
-        {"127.0.0.1:-1", false, "", 0},             {"::1:80", false, "", 0},
+        {"127.0.0.1:8080", true, "127.0.0.1", 8080},
+        {"127.0.0.1:0", true, "127.0.0.1", 0},
+        {"[::1]:443", true, "::1", 443},
+        {"localhost:1", true, "localhost", 1},
+        {"127.0.0.1", false, "", 0},
+        {":80", false, "", 0},
+        {"127.0.0.1:", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},
+        {"127.0.0.1:-1", false, "", 0},
+        {"::1:80", false, "", 0},
         {"[::1]80", false, "", 0},
     };
     for (const auto& c : splits) {

@@ -1,5 +1,3 @@
-#include "tools/server/city_table.h"
-
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -7,6 +5,7 @@
 
 #include "base/strings.h"
 #include "rules/city_protocol.h"
+#include "tools/server/city_table.h"
 
 namespace zeph::server {
 namespace {
@@ -70,8 +69,7 @@ TEST(CityId, AnswersJsonWithData) {
         Json::Value value;
         std::string errors;
         std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-        EXPECT_TRUE(reader->parse(body.data(), body.data() + body.size(), &value, &errors))
-            << body;
+        EXPECT_TRUE(reader->parse(body.data(), body.data() + body.size(), &value, &errors)) << body;
         return value;
     };
     CityReply known = AnswerCityId(table, "USER-1");

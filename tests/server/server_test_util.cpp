@@ -13,7 +13,9 @@
 
 namespace zeph::server::test {
 
-std::filesystem::path RepoRoot() { return zeph::test::DataDir().parent_path().parent_path(); }
+std::filesystem::path RepoRoot() {
+    return zeph::test::DataDir().parent_path().parent_path();
+}
 
 std::string SampleKeyPath(bool privateHalf) {
     return (RepoRoot() / "resources" / "keys" / (privateHalf ? "private.pem" : "public.pem"))

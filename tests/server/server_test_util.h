@@ -24,7 +24,7 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed);
 
 // A server over a folder the test fills; the access log is kept.
 class TestServer {
-public:
+  public:
     explicit TestServer(const zeph::test::TempDir& dir);
     ~TestServer();
 
@@ -39,7 +39,7 @@ public:
     // reply, so a client may see the reply first.
     std::vector<std::string> WaitForLogLines(size_t n) const;
 
-private:
+  private:
     ServerOptions m_options;
     std::unique_ptr<ChannelServer> m_server;
     mutable std::mutex m_mutex;

@@ -34,7 +34,12 @@ std::vector<StoredReport> ReadAll(const std::string& db, std::optional<int32_t> 
     std::vector<StoredReport> rows;
     if (reader) {
         EXPECT_TRUE(reader->ForEachReport(
-            table, [&](const StoredReport& r) { rows.push_back(r); return true; }, error))
+            table,
+            [&](const StoredReport& r) {
+                rows.push_back(r);
+                return true;
+            },
+            error))
             << error;
     }
     return rows;
@@ -78,7 +83,11 @@ TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
     auto reader = TelemetryReader::Open(db, error);
     std::vector<StoredRejected> refused;
     ASSERT_TRUE(reader->ForEachRejected(
-        [&](const StoredRejected& r) { refused.push_back(r); return true; }, error));
+        [&](const StoredRejected& r) {
+            refused.push_back(r);
+            return true;
+        },
+        error));
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].row.reason, "CRC mismatch");
     EXPECT_EQ(refused[0].row.raw, std::string("\xff\0", 2));

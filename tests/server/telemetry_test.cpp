@@ -42,7 +42,12 @@ std::vector<StoredReport> Reports(const std::string& db) {
     EXPECT_TRUE(reader) << error;
     if (reader) {
         reader->ForEachReport(
-            std::nullopt, [&](const StoredReport& r) { rows.push_back(r); return true; }, error);
+            std::nullopt,
+            [&](const StoredReport& r) {
+                rows.push_back(r);
+                return true;
+            },
+            error);
     }
     return rows;
 }
@@ -53,14 +58,18 @@ std::vector<StoredRejected> Rejected(const std::string& db) {
     std::vector<StoredRejected> rows;
     EXPECT_TRUE(reader) << error;
     if (reader) {
-        reader->ForEachRejected([&](const StoredRejected& r) { rows.push_back(r); return true; },
-                                error);
+        reader->ForEachRejected(
+            [&](const StoredRejected& r) {
+                rows.push_back(r);
+                return true;
+            },
+            error);
     }
     return rows;
 }
 
 class TelemetryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(m_server.Start()); }
 
     // Posts as the installer does: form content type, the bytes as they are.
@@ -154,8 +163,8 @@ TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) 
 TEST_F(TelemetryTest, TheInstallersTransportSeesItsRecordAccepted) {
     const std::string url = "http://127.0.0.1:" + std::to_string(m_server.Port()) + "/c/";
     const std::string record = Record(5847, 9, 9, 9);
-    const std::string reply = PostRecordTo(
-        U16(url), reinterpret_cast<const uint8_t*>(record.data()), record.size());
+    const std::string reply =
+        PostRecordTo(U16(url), reinterpret_cast<const uint8_t*>(record.data()), record.size());
     const ReplyVerdict verdict = ReadReplyEnvelope(reply, kCodePageGbk);
     EXPECT_TRUE(verdict.accepted) << reply.size() << " reply bytes";
     EXPECT_TRUE(ReplyTextAccepts(verdict.text));

@@ -125,7 +125,7 @@ int64_t UnixNow() {
 // backlog of 5 makes clients that connect together wait seconds for SYN
 // retries.
 class HttpServer : public httplib::Server {
-public:
+  public:
     int ListenSocket() const { return static_cast<int>(svr_sock_.load()); }
 };
 
@@ -169,8 +169,7 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
         colon = close + 1;
     } else {
         colon = text.rfind(':');
-        if (colon == std::string_view::npos || colon == 0 ||
-            text.find(':') != colon) {
+        if (colon == std::string_view::npos || colon == 0 || text.find(':') != colon) {
             return false;
         }
         host = std::string(text.substr(0, colon));
@@ -235,8 +234,8 @@ struct ChannelServer::Impl {
     void ServePost(const httplib::Request& req, httplib::Response& res, const FaultRule& fault);
     void Emit(const httplib::Request& req, httplib::Response& res, Body body, int status,
               const std::string& contentType, bool rangeAllowed, const FaultRule& fault);
-    void EmitText(const httplib::Request& req, httplib::Response& res, int status,
-                  std::string text, const FaultRule& fault) {
+    void EmitText(const httplib::Request& req, httplib::Response& res, int status, std::string text,
+                  const FaultRule& fault) {
         Emit(req, res, Body::Text(std::move(text)), status, "text/plain; charset=utf-8", false,
              fault);
     }
@@ -355,8 +354,8 @@ void ChannelServer::Impl::ServePost(const httplib::Request& req, httplib::Respon
         if (!reply.stored) {
             t_state.note = reply.reason;
         }
-        Emit(req, res, Body::Text(std::move(reply.body)), reply.status,
-             "application/octet-stream", false, fault);
+        Emit(req, res, Body::Text(std::move(reply.body)), reply.status, "application/octet-stream",
+             false, fault);
         return;
     }
     if (path == kCityInfoPath) {
@@ -472,12 +471,11 @@ void ChannelServer::Impl::LogRequest(const httplib::Request& req, const httplib:
     if (bytes == 0 && req.method != "HEAD") {
         bytes = res.body.size();
     }
-    std::string line = Format("%s %s:%d \"%s %s %s\" %s %llu %s", UtcTimestamp().c_str(),
-                              req.remote_addr.c_str(), req.remote_port,
-                              Printable(req.method).c_str(), Printable(req.target).c_str(),
-                              Printable(req.version).c_str(),
-                              state.reset ? "reset" : std::to_string(res.status).c_str(),
-                              static_cast<unsigned long long>(bytes), elapsed.c_str());
+    std::string line = Format(
+        "%s %s:%d \"%s %s %s\" %s %llu %s", UtcTimestamp().c_str(), req.remote_addr.c_str(),
+        req.remote_port, Printable(req.method).c_str(), Printable(req.target).c_str(),
+        Printable(req.version).c_str(), state.reset ? "reset" : std::to_string(res.status).c_str(),
+        static_cast<unsigned long long>(bytes), elapsed.c_str());
     if (!state.fault.empty()) {
         line += " fault=\"" + Printable(state.fault) + "\"";
     }
@@ -495,7 +493,9 @@ ChannelServer::ChannelServer(ServerOptions options) : m_impl(std::make_unique<Im
     m_impl->options = std::move(options);
 }
 
-ChannelServer::~ChannelServer() { Stop(); }
+ChannelServer::~ChannelServer() {
+    Stop();
+}
 
 bool ChannelServer::Start(std::string& error) {
     Impl& impl = *m_impl;
@@ -607,8 +607,8 @@ bool ChannelServer::Start(std::string& error) {
     impl.host = bindHost;
     const std::string urlHost =
         bindHost.find(':') != std::string::npos ? "[" + bindHost + "]" : bindHost;
-    impl.baseUrl = !o.baseUrl.empty() ? o.baseUrl
-                                      : "http://" + urlHost + ":" + std::to_string(impl.port);
+    impl.baseUrl =
+        !o.baseUrl.empty() ? o.baseUrl : "http://" + urlHost + ":" + std::to_string(impl.port);
     while (!impl.baseUrl.empty() && impl.baseUrl.back() == '/') {
         impl.baseUrl.pop_back();
     }
@@ -621,7 +621,9 @@ bool ChannelServer::Start(std::string& error) {
     return true;
 }
 
-int ChannelServer::Port() const { return m_impl->port; }
+int ChannelServer::Port() const {
+    return m_impl->port;
+}
 
 std::string ChannelServer::HostPort() const {
     const std::string& host = m_impl->host;
@@ -629,7 +631,9 @@ std::string ChannelServer::HostPort() const {
            std::to_string(m_impl->port);
 }
 
-std::string ChannelServer::BaseUrl() const { return m_impl->baseUrl; }
+std::string ChannelServer::BaseUrl() const {
+    return m_impl->baseUrl;
+}
 
 void ChannelServer::Stop() {
     Impl& impl = *m_impl;

@@ -21,17 +21,17 @@
 namespace zeph::server {
 
 struct ServerOptions {
-    std::string root;                     // the channel folder
+    std::string root;  // the channel folder
     std::string listenHost = "127.0.0.1";
-    int port = 0;                         // 0: an ephemeral port
-    std::string dbPath;                   // telemetry store (created when missing)
-    std::string keyPath;                  // private key PEM; "" serves no plain XML
-    std::string faultsPath;               // "" for none
+    int port = 0;            // 0: an ephemeral port
+    std::string dbPath;      // telemetry store (created when missing)
+    std::string keyPath;     // private key PEM; "" serves no plain XML
+    std::string faultsPath;  // "" for none
     // What "{server}" becomes; "" means "http://HOST:PORT" of the listener
     // (for a wildcard listener, the request's Host header).
     std::string baseUrl;
-    bool allowPublic = false;             // listen on a non-loopback address
-    int threads = 128;                    // connections served at the same time
+    bool allowPublic = false;  // listen on a non-loopback address
+    int threads = 128;         // connections served at the same time
     // Receives one access log line per request (no line end), on a server
     // thread; calls are serialised.
     std::function<void(const std::string&)> accessLog;
@@ -44,7 +44,7 @@ bool IsLoopbackHost(std::string_view host);
 bool SplitHostPort(std::string_view text, std::string& host, int& port);
 
 class ChannelServer {
-public:
+  public:
     explicit ChannelServer(ServerOptions options);
     ~ChannelServer();  // stops
     ChannelServer(const ChannelServer&) = delete;
@@ -65,7 +65,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
 };
 

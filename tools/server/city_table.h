@@ -25,7 +25,7 @@
 namespace zeph::server {
 
 class CityTable {
-public:
+  public:
     CityTable() = default;
     // nullopt with `error` set when the file exists but cannot be read; a
     // missing file gives an empty table.
@@ -36,7 +36,7 @@ public:
     std::optional<std::string> CityRecord(std::string_view machineId) const;
     std::optional<std::string> CityId(std::string_view uniqid) const;
 
-private:
+  private:
     std::optional<std::string> Lookup(std::u16string_view section, std::string_view key) const;
     IniDocument m_ini;
 };

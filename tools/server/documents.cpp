@@ -19,8 +19,8 @@ std::string_view Extension(std::string_view path) {
 }  // namespace
 
 bool IsTextDocument(std::string_view path) {
-    static constexpr std::array<std::string_view, 7> kExtensions = {
-        ".xml", ".json", ".ini", ".dat", ".txt", ".html", ".htm"};
+    static constexpr std::array<std::string_view, 7> kExtensions = {".xml", ".json", ".ini", ".dat",
+                                                                    ".txt", ".html", ".htm"};
     const std::string_view ext = Extension(path);
     for (const auto known : kExtensions) {
         if (AsciiEqualsIgnoreCase(ext, known)) {

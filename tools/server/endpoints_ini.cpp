@@ -14,8 +14,8 @@ std::string EndpointsIni(std::string_view hostPort) {
     const std::string url = "http://" + hp;
     std::string ini = "; the installer's servers, all on the channel server " + hp + "\n";
     ini += "[endpoints]\n";
-    for (const char* key : {"config", "pictures", "catalogue", "update", "city1", "city2",
-                            "city3", "cityid", "telemetry"}) {
+    for (const char* key : {"config", "pictures", "catalogue", "update", "city1", "city2", "city3",
+                            "cityid", "telemetry"}) {
         ini += std::string(key) + "=" + hp + "\n";
     }
     ini += "probe=" + host + "\n";

@@ -60,7 +60,9 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
     return *value * scale;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::vector<std::string_view> SplitWords(std::string_view line) {
     std::vector<std::string_view> words;
@@ -105,9 +107,8 @@ bool ApplyOption(std::string_view word, FaultRule& rule, std::string& error) {
         }
         return true;
     }
-    static constexpr std::string_view kValued[] = {"method",      "times",     "delay",
-                                                   "status",      "stall-after", "stall-for",
-                                                   "reset-after"};
+    static constexpr std::string_view kValued[] = {
+        "method", "times", "delay", "status", "stall-after", "stall-for", "reset-after"};
     if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
         return bad("unknown option");
     }

@@ -39,13 +39,13 @@
 namespace zeph::server {
 
 struct FaultRule {
-    int line = 0;              // 1-based line in the rules file
-    std::string text;          // the line as written, for the access log
+    int line = 0;      // 1-based line in the rules file
+    std::string text;  // the line as written, for the access log
     std::string pattern;
-    std::string method;        // "" for any
-    int64_t times = -1;        // -1: every request
+    std::string method;  // "" for any
+    int64_t times = -1;  // -1: every request
     std::chrono::milliseconds delay{0};
-    int status = 0;            // 0: no status fault
+    int status = 0;  // 0: no status fault
     bool omitLength = false;
     bool ignoreRange = false;
     std::optional<uint64_t> stallAfter;
@@ -59,7 +59,7 @@ struct FaultRule {
 bool MatchPattern(std::string_view pattern, std::string_view text);
 
 class FaultRules {
-public:
+  public:
     // Parses the text of a rules file. On failure `error` says
     // "line N: what" and nullopt comes back.
     static std::optional<FaultRules> Parse(std::string_view text, std::string& error);
@@ -75,7 +75,7 @@ public:
 
     size_t Size() const;
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::vector<FaultRule> m_rules;
 };

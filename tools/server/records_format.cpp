@@ -81,13 +81,15 @@ std::string ReportCsvHeader() {
 std::string ReportToCsvLine(const StoredReport& report) {
     const ReportRow& r = report.row;
     std::ostringstream out;
-    out << report.id << ',' << r.receivedAt << ',' << CsvField(r.remote) << ',' << r.tableNo
-        << ',' << r.cid << ',' << r.tid << ',' << r.kid << ',' << CsvField(r.idex) << ','
-        << r.clientTime << ',' << CsvField(r.fields) << ',' << Base64Encode(r.raw);
+    out << report.id << ',' << r.receivedAt << ',' << CsvField(r.remote) << ',' << r.tableNo << ','
+        << r.cid << ',' << r.tid << ',' << r.kid << ',' << CsvField(r.idex) << ',' << r.clientTime
+        << ',' << CsvField(r.fields) << ',' << Base64Encode(r.raw);
     return out.str();
 }
 
-std::string RejectedCsvHeader() { return "id,received_at,remote,reason,raw"; }
+std::string RejectedCsvHeader() {
+    return "id,received_at,remote,reason,raw";
+}
 
 std::string RejectedToCsvLine(const StoredRejected& rejected) {
     const RejectedRow& r = rejected.row;

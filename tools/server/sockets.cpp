@@ -61,6 +61,8 @@ void SetListenSocketOptions(int fd) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
-bool WidenListenBacklog(int fd) { return fd >= 0 && listen(fd, SOMAXCONN) == 0; }
+bool WidenListenBacklog(int fd) {
+    return fd >= 0 && listen(fd, SOMAXCONN) == 0;
+}
 
 }  // namespace zeph::server

@@ -41,8 +41,8 @@ TelemetryReply IngestRecord(TelemetryStore& store, std::string_view body, std::s
     if (!reply.stored && decoded.Ok()) {
         reply.status = 503;
     }
-    reply.body = MakeReplyEnvelope(reply.stored ? "[common]\r\nresult=1\r\n"
-                                                : "[common]\r\nresult=0\r\n");
+    reply.body =
+        MakeReplyEnvelope(reply.stored ? "[common]\r\nresult=1\r\n" : "[common]\r\nresult=0\r\n");
     return reply;
 }
 

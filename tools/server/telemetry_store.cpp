@@ -228,7 +228,9 @@ std::unique_ptr<TelemetryStore> TelemetryStore::Open(const std::string& hostPath
 
 TelemetryStore::TelemetryStore(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-TelemetryStore::~TelemetryStore() { Close(); }
+TelemetryStore::~TelemetryStore() {
+    Close();
+}
 
 void TelemetryStore::Close() {
     {
@@ -241,9 +243,13 @@ void TelemetryStore::Close() {
     }
 }
 
-bool TelemetryStore::Store(ReportRow row) { return m_impl->Submit(std::move(row)); }
+bool TelemetryStore::Store(ReportRow row) {
+    return m_impl->Submit(std::move(row));
+}
 
-bool TelemetryStore::Store(RejectedRow row) { return m_impl->Submit(std::move(row)); }
+bool TelemetryStore::Store(RejectedRow row) {
+    return m_impl->Submit(std::move(row));
+}
 
 std::string TelemetryStore::LastError() const {
     std::lock_guard lock(m_impl->mutex);
@@ -262,7 +268,9 @@ std::unique_ptr<TelemetryReader> TelemetryReader::Open(const std::string& hostPa
     return std::unique_ptr<TelemetryReader>(new TelemetryReader(db));
 }
 
-TelemetryReader::~TelemetryReader() { sqlite3_close(static_cast<sqlite3*>(m_db)); }
+TelemetryReader::~TelemetryReader() {
+    sqlite3_close(static_cast<sqlite3*>(m_db));
+}
 
 bool TelemetryReader::ForEachReport(std::optional<int32_t> tableNo,
                                     const std::function<bool(const StoredReport&)>& fn,
@@ -310,8 +318,9 @@ bool TelemetryReader::ForEachRejected(const std::function<bool(const StoredRejec
                                       std::string& error) {
     auto* db = static_cast<sqlite3*>(m_db);
     Statement s;
-    if (sqlite3_prepare_v2(db, "SELECT id, received_at, remote, reason, raw FROM rejected "
-                               "ORDER BY id",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT id, received_at, remote, reason, raw FROM rejected "
+                           "ORDER BY id",
                            -1, &s.stmt, nullptr) != SQLITE_OK) {
         error = SqliteError(db, "reading rejected records");
         return false;

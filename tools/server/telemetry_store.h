@@ -44,7 +44,7 @@ struct StoredRejected {
 };
 
 class TelemetryStore {
-public:
+  public:
     // Opens or creates the file and its tables; nullptr with `error` set
     // on failure.
     static std::unique_ptr<TelemetryStore> Open(const std::string& hostPath, std::string& error);
@@ -63,7 +63,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit TelemetryStore(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
@@ -71,7 +71,7 @@ private:
 // Read-only access for the operator's tool. The callbacks see rows in id
 // order; returning false stops the walk.
 class TelemetryReader {
-public:
+  public:
     static std::unique_ptr<TelemetryReader> Open(const std::string& hostPath, std::string& error);
     ~TelemetryReader();
     TelemetryReader(const TelemetryReader&) = delete;
@@ -79,10 +79,9 @@ public:
 
     bool ForEachReport(std::optional<int32_t> tableNo,
                        const std::function<bool(const StoredReport&)>& fn, std::string& error);
-    bool ForEachRejected(const std::function<bool(const StoredRejected&)>& fn,
-                         std::string& error);
+    bool ForEachRejected(const std::function<bool(const StoredRejected&)>& fn, std::string& error);
 
-private:
+  private:
     explicit TelemetryReader(void* db) : m_db(db) {}
     void* m_db;  // sqlite3*
 };
