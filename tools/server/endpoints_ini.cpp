@@ -20,7 +20,7 @@ std::string EndpointsIni(std::string_view hostPort) {
     }
     ini += "probe=" + host + "\n";
     ini += "website=" + url + "\n";
-    ini += "download_site=" + url + "/download/\n";
+    ini += "download_site=" + url + "/download/index.html\n";
     ini += "chat=" + url + "/support/chat.html\n";
     ini += "vip_chat=" + url + "/support/vip_chat.html\n";
     return ini;
