@@ -38,16 +38,16 @@ RangeAnswer ResolveRange(std::string_view header, uint64_t size) {
     if (header.size() < kUnit.size() || header.substr(0, kUnit.size()) != kUnit) {
         return whole;
     }
-    const std::string_view spec = Trim(header.substr(kUnit.size()));
-    if (spec.find(',') != std::string_view::npos) {
+    const std::string_view ranges = Trim(header.substr(kUnit.size()));
+    if (ranges.find(',') != std::string_view::npos) {
         return whole;
     }
-    const size_t dash = spec.find('-');
+    const size_t dash = ranges.find('-');
     if (dash == std::string_view::npos) {
         return whole;
     }
-    const std::string_view a = Trim(spec.substr(0, dash));
-    const std::string_view b = Trim(spec.substr(dash + 1));
+    const std::string_view a = Trim(ranges.substr(0, dash));
+    const std::string_view b = Trim(ranges.substr(dash + 1));
     const RangeAnswer unsatisfiable{RangeAnswer::Kind::Unsatisfiable, 0, 0};
     if (a.empty()) {
         // "bytes=-N": the last N bytes.
