@@ -30,10 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Zephctl() {
-    const char* build = std::getenv("ZEPH_BUILD_DIR");
-    return (fs::path(build != nullptr ? build : "build") / "tools" / "zephctl").string();
-}
+std::string Zephctl() { return ZEPHCTL_PATH; }
 
 // A child with its standard output and error in files.
 struct Child {
