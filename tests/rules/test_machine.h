@@ -1,8 +1,9 @@
-// A temporary machine profile for the rules' tests: created with the given
-// facts (and fixed hardware), made the current profile while the object
+// A temporary machine for the rules' tests, on the shared profile fixture:
+// created with typed facts (and fixed hardware), current while the object
 // lives, and seeded with registry text and files by Windows path.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,7 +11,7 @@
 
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/profile_fixture.h"
 
 namespace zeph::test {
 
@@ -23,19 +24,19 @@ public:
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
 
-    // Imports .reg text (the header line is added) in the given view.
+    // Imports .reg text in the given view; the default is the installer's
+    // own view (32-bit on a 64-bit machine).
     void Reg(std::string_view text, platform::RegView view = platform::RegView::Default);
     // Writes a file at a Windows path, creating its folders.
     void File(std::u16string_view windowsPath, std::string_view bytes = "x");
     void Folder(std::u16string_view windowsPath);
     std::string HostPath(std::u16string_view windowsPath) const;
 
-    const std::string& Root() const { return m_root; }
+    std::string Root() const { return m_profile->Root().string(); }
 
 private:
-    TempDir m_dir;
-    std::string m_root;
     std::shared_ptr<platform::Profile> m_previous;
+    std::unique_ptr<ProfileFixture> m_profile;
 };
 
 }  // namespace zeph::test

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,24 @@
 namespace zeph {
 namespace {
 
-std::u16string Env(const char16_t* variable) { return platform::ExpandEnvironmentStrings(variable); }
+std::u16string Env(const char16_t* variable) {
+    return platform::ExpandEnvironmentStrings(variable);
+}
+
+// `pattern` with each 'H' standing for one upper-case hexadecimal digit.
+bool MatchesHexPattern(std::u16string_view text, std::u16string_view pattern) {
+    if (text.size() != pattern.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+        if (pattern[i] == u'H' ? !hex : c != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::u16string ModuleFolder() {
     const std::u16string module = platform::GetModuleFileName();
@@ -24,7 +40,7 @@ std::u16string ModuleFolder() {
 }
 
 class PathVariablesTest : public ::testing::Test {
-protected:
+  protected:
     test::TestMachine machine;
 };
 
@@ -44,7 +60,8 @@ TEST_F(PathVariablesTest, ExpandsTheFirstVariableInPriorityOrder) {
         {u"%TEMP%\\%APPDATA%\\a.exe", u"%TEMP%\\" + appData + u"\\a.exe"},
         {u"%APPDATA%\\%TEMP%", appData + u"\\%TEMP%"},
         {u"%ALLUSERSPROFILE%\\z", Env(u"%ALLUSERSPROFILE%") + u"\\z"},
-        {u"%SYSTEM%\\drivers", platform::GetKnownFolder(platform::KnownFolder::System) + u"\\drivers"},
+        {u"%SYSTEM%\\drivers",
+         platform::GetKnownFolder(platform::KnownFolder::System) + u"\\drivers"},
         {u"%WINDOWS%", platform::GetKnownFolder(platform::KnownFolder::Windows)},
         {u"%CUR_DIR%\\a.exe", ModuleFolder() + u"\\a.exe"},
         {u"%CUR_MODULE%\\a.exe", ModuleFolder() + u"\\a.exe"},
@@ -60,7 +77,8 @@ TEST_F(PathVariablesTest, ExpandsTheFirstVariableInPriorityOrder) {
 }
 
 TEST_F(PathVariablesTest, FailsWithoutABuiltInVariable) {
-    for (const char16_t* text : {u"", u"C:\\dir\\a.exe", u"%temp%\\a.exe", u"%TMP%\\a.exe", u"%#Dir%\\a.exe"}) {
+    for (const char16_t* text :
+         {u"", u"C:\\dir\\a.exe", u"%temp%\\a.exe", u"%TMP%\\a.exe", u"%#Dir%\\a.exe"}) {
         std::u16string path = text;
         EXPECT_FALSE(ExpandPathVariables(path)) << U8(text);
         EXPECT_EQ(path, text);
@@ -72,13 +90,11 @@ TEST_F(PathVariablesTest, TheFirstRunOfQuestionMarksBecomesRandomHexDigits) {
     std::u16string setup = u"%TEMP%\\setup_????.exe";
     ASSERT_TRUE(ExpandPathVariables(setup));
     ASSERT_EQ(setup.substr(0, temp.size()), temp);
-    EXPECT_TRUE(std::regex_match(U8(setup.substr(temp.size())), std::regex(R"(\\setup_[0-9A-F]{4}\.exe)")))
-        << U8(setup);
+    EXPECT_TRUE(MatchesHexPattern(setup.substr(temp.size()), u"\\setup_HHHH.exe")) << U8(setup);
 
     std::u16string partial = u"%TEMP%\\a??b?.exe";
     ASSERT_TRUE(ExpandPathVariables(partial));
-    EXPECT_TRUE(std::regex_match(U8(partial.substr(temp.size())), std::regex(R"(\\a[0-9A-F]{2}b\?\.exe)")))
-        << U8(partial);
+    EXPECT_TRUE(MatchesHexPattern(partial.substr(temp.size()), u"\\aHHb?.exe")) << U8(partial);
 
     // Two expansions in the same moment still differ.
     std::u16string first = u"%TEMP%\\????????????";
@@ -112,14 +128,15 @@ std::string RegHex(const std::vector<std::u16string>& strings, bool finalNul) {
 }
 
 class ConfigVariablesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         machine.Reg(R"([HKEY_LOCAL_MACHINE\SOFTWARE\Zeph]
 "InstDir"="\"C:\\Apps\\Prod\\\""
 "Empty"=""
 "Minus"=dword:ffffffff
 "Big"=hex(b):00,e4,0b,54,02,00,00,00
-"List"=hex(7):)" + RegHex({u"first", u"second"}, true) + R"(
+"List"=hex(7):)" + RegHex({u"first", u"second"}, true) +
+                    R"(
 "Loop"="%#Loop%%#Loop%"
 "Temp"="%TEMP%"
 "Bytes"=hex:01,02
@@ -129,25 +146,28 @@ protected:
 )",
                     platform::RegView::Wow64_64);
         const std::string items =
-            Item("InstDir", "InstDir") + Item("Empty", "Empty") + Item("Minus", "Minus") + Item("Big", "Big") +
-            Item("List", "List") + Item("Loop", "Loop") + Item("Temp", "Temp") + Item("Bytes", "Bytes") +
+            Item("InstDir", "InstDir") + Item("Empty", "Empty") + Item("Minus", "Minus") +
+            Item("Big", "Big") + Item("List", "List") + Item("Loop", "Loop") +
+            Item("Temp", "Temp") + Item("Bytes", "Bytes") +
             Item("Native64", "Native", R"( wow64="0")") + Item("Native32", "Native") +
             Item("InstDir", "Empty") +  // a second item of a name: the first wins
             R"(<item mode="RegFile" name="Cased" mainkey="hklm" subkey="SOFTWARE\Zeph" keyname="InstDir"/>)"
             R"(<item mode="file" name="Other" mainkey="hklm" subkey="SOFTWARE\Zeph" keyname="InstDir"/>)"
             R"(<item mode="regfile" name="Hive" mainkey="HKEY_LOCAL_MACHINE" subkey="SOFTWARE\Zeph" keyname="InstDir"/>)"
             R"(<item mode="regfile" name="NoKeyName" mainkey="hklm" subkey="SOFTWARE\Zeph"/>)";
-        ASSERT_EQ(config.ParseInstallConfig(
-                      "<root><variable>" + items +
-                      R"(</variable><check/><install><company id="1" version="1"><tryno id="1" version="1">)"
-                      R"(<dlfile url="u" md5="m" moduletype="exe" path="p" downloadtype="1"/>)"
-                      R"(</tryno></company></install></root>)"),
-                  ConfigResult::Ok);
+        ASSERT_EQ(
+            config.ParseInstallConfig(
+                "<root><variable>" + items +
+                R"(</variable><check/><install><company id="1" version="1"><tryno id="1" version="1">)"
+                R"(<dlfile url="u" md5="m" moduletype="exe" path="p" downloadtype="1"/>)"
+                R"(</tryno></company></install></root>)"),
+            ConfigResult::Ok);
     }
 
     static std::string Item(const char* name, const char* keyname, const char* extra = "") {
         return std::string(R"(<item mode="regfile" name=")") + name +
-               R"(" mainkey="HKLM" subkey="SOFTWARE\Zeph" keyname=")" + keyname + "\"" + extra + "/>";
+               R"(" mainkey="HKLM" subkey="SOFTWARE\Zeph" keyname=")" + keyname + "\"" + extra +
+               "/>";
     }
 
     std::u16string Expand(const char16_t* path) {
@@ -169,7 +189,8 @@ TEST_F(ConfigVariablesTest, ReadsTheVariableSection) {
     EXPECT_EQ(config.GetVariableParser()->Lookup(u"Other", value), 0);
     EXPECT_EQ(config.GetVariableParser()->Lookup(u"Hive", value), 0);
     EXPECT_EQ(config.GetVariableParser()->Lookup(u"NoKeyName", value), 0);
-    EXPECT_EQ(config.GetVariableParser()->Lookup(u"instdir", value), 0);  // names are case-sensitive
+    EXPECT_EQ(config.GetVariableParser()->Lookup(u"instdir", value),
+              0);  // names are case-sensitive
     std::u16string cased(1, u'x');
     EXPECT_EQ(config.GetVariableParser()->Lookup(u"Cased", cased), 1);
     EXPECT_EQ(cased, u"");  // accepted, but only "regfile" in lower case reads

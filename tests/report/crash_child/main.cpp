@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,9 @@
 
 namespace {
 
-void PreviousHandler(int) { _exit(42); }
+void PreviousHandler(int) {
+    _exit(42);
+}
 
 }  // namespace
 
@@ -28,7 +31,8 @@ int main(int argc, char** argv) {
         return rc;
     }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: report_crash_child segv|abort|ill [--channel CID TID] [--chain]\n");
+        std::fprintf(stderr,
+                     "usage: report_crash_child segv|abort|ill [--channel CID TID] [--chain]\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -52,7 +56,9 @@ int main(int argc, char** argv) {
         }
     }
     if (mode == "segv") {
-        volatile int* nowhere = nullptr;
+        // Not null: the sanitizers would stop a null store before it faults.
+        volatile uintptr_t address = 16;
+        volatile int* nowhere = reinterpret_cast<volatile int*>(address);
         *nowhere = 1;
     } else if (mode == "abort") {
         std::abort();
