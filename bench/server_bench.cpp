@@ -1,0 +1,166 @@
+// Telemetry ingestion of the channel server over loopback with keep-alive:
+// 16 client connections post real records to /c/ as fast as the server
+// answers; every record is decoded, committed to the SQLite store (WAL) and
+// logged. The reference in the same run is a bare HTTP server on the same
+// library and settings that answers every post with a fixed envelope, so
+// the ratio is what decoding, storing and logging cost.
+//
+// Goal: at least 5,000 records per second on the 2-core build machine.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "report/install_report.h"
+#include "report/reply_envelope.h"
+#include "report/serialize.h"
+#include "tools/server/channel_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kConnections = 16;
+constexpr int kRecordsPerRound = 20000;
+
+std::string Record() {
+    zeph::KPublicBlock header;
+    header.FillPublicBlock(u"222", u"716", u"1", u"00112233445566778899AABBCCDDEEFF");
+    zeph::KInstallSerialize block;
+    block.SetTableNumber(7988);  // an install step, the most frequent record
+    block.WriteI32(1);
+    block.WriteI32(3);
+    block.WriteI32(31);
+    block.WriteI32(0);
+    block.WriteText(u"{\"360safe\":0,\"zeph\":0,\"vkrt\":0,\"huorong\":0}");
+    block.WriteI32(20);
+    block.WriteText(u"3F2504E04F8911D39A0C0305E82C3301");
+    block.WriteU8(0);
+    for (int i = 0; i < 4; ++i) {
+        block.WriteText(u"");
+    }
+    block.WriteU16(0);
+    block.WriteU8(0);
+    block.WriteU8(0);
+    block.WriteU16(0);
+    block.WriteText(u"下载安装包开始");
+    block.FinishBlock();
+    const auto bytes = zeph::BuildRecordBytes(header, block);
+    if (!bytes) {
+        throw std::runtime_error("record too large");
+    }
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// Posts `total` records over kConnections keep-alive connections; returns
+// the seconds it took. Every reply must be an accepting envelope.
+double Load(int port, const std::string& record, int total, std::atomic<int>& refused) {
+    std::atomic<int> next{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kConnections; ++c) {
+        clients.emplace_back([&] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            while (next.fetch_add(1) < total) {
+                auto res = client.Post("/c/", record, "application/x-www-form-urlencoded");
+                if (!res || res->status != 200 ||
+                    !zeph::ReadReplyEnvelope(res->body, 936).accepted) {
+                    refused.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (auto& t : clients) {
+        t.join();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "zeph-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+void BM_TelemetryIngestion(benchmark::State& state) {
+    const std::string record = Record();
+    TempFolder folder;
+    fs::create_directories(folder.path / "channel");
+
+    // The reference: the same library and settings, no work per record.
+    httplib::Server bare;
+    bare.new_task_queue = [] { return new httplib::ThreadPool(128); };
+    bare.set_tcp_nodelay(true);
+    bare.set_keep_alive_max_count(100000);
+    const std::string envelope = zeph::MakeReplyEnvelope("[common]\r\nresult=1\r\n");
+    bare.Post("/c/", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(envelope, "application/octet-stream");
+    });
+    const int barePort = bare.bind_to_any_port("127.0.0.1");
+    std::thread bareThread([&] { bare.listen_after_bind(); });
+
+    std::FILE* log = std::fopen((folder.path / "access.log").c_str(), "a");
+    zeph::server::ServerOptions options;
+    options.root = (folder.path / "channel").string();
+    options.dbPath = (folder.path / "telemetry.sqlite").string();
+    options.accessLog = [log](const std::string& line) {
+        std::fputs(line.c_str(), log);
+        std::fputc('\n', log);
+        std::fflush(log);
+    };
+    zeph::server::ChannelServer server(options);
+    std::string error;
+    if (!server.Start(error)) {
+        state.SkipWithError(error.c_str());
+        bare.stop();
+        bareThread.join();
+        std::fclose(log);
+        return;
+    }
+
+    std::atomic<int> refused{0};
+    double serverSeconds = 0, bareSeconds = 0;
+    int64_t records = 0;
+    for (auto _ : state) {
+        bareSeconds += Load(barePort, record, kRecordsPerRound, refused);
+        serverSeconds += Load(server.Port(), record, kRecordsPerRound, refused);
+        records += kRecordsPerRound;
+    }
+    server.Stop();
+    bare.stop();
+    bareThread.join();
+    std::fclose(log);
+    if (refused.load() != 0) {
+        state.SkipWithError("some records were not accepted");
+        return;
+    }
+    const double rate = static_cast<double>(records) / serverSeconds;
+    const double reference = static_cast<double>(records) / bareSeconds;
+    state.counters["records_per_s"] = rate;
+    state.counters["reference_per_s"] = reference;
+    state.counters["ratio"] = rate / reference;
+    state.counters["goal_met"] = rate >= 5000 ? 1 : 0;
+    state.counters["record_bytes"] = static_cast<double>(record.size());
+}
+
+BENCHMARK(BM_TelemetryIngestion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

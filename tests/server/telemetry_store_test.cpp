@@ -1,0 +1,128 @@
+#include "tools/server/telemetry_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace zeph::server {
+namespace {
+
+ReportRow Row(int i) {
+    ReportRow row;
+    row.receivedAt = 1700000000 + i;
+    row.remote = "127.0.0.1";
+    row.tableNo = i % 2 == 0 ? 7988 : 4680;
+    row.cid = 222;
+    row.tid = 716;
+    row.kid = 1;
+    row.idex = "00112233445566778899AABBCCDDEEFF";
+    row.clientTime = 1700000000;
+    row.fields = "[" + std::to_string(i) + "]";
+    row.raw = std::string("\0\x01raw", 5) + std::to_string(i);
+    return row;
+}
+
+std::vector<StoredReport> ReadAll(const std::string& db, std::optional<int32_t> table = {}) {
+    std::string error;
+    auto reader = TelemetryReader::Open(db, error);
+    EXPECT_TRUE(reader) << error;
+    std::vector<StoredReport> rows;
+    if (reader) {
+        EXPECT_TRUE(reader->ForEachReport(
+            table,
+            [&](const StoredReport& r) {
+                rows.push_back(r);
+                return true;
+            },
+            error))
+            << error;
+    }
+    return rows;
+}
+
+TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
+    test::TempDir dir;
+    const std::string db = (dir.Path() / "t.sqlite").string();
+    std::string error;
+    auto store = TelemetryStore::Open(db, error);
+    ASSERT_TRUE(store) << error;
+
+    constexpr int kThreads = 16, kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                EXPECT_TRUE(store->Store(Row(t * kEach + i)));
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    RejectedRow rejected{1700000001, "127.0.0.2", "CRC mismatch", std::string("\xff\0", 2)};
+    EXPECT_TRUE(store->Store(rejected));
+    store.reset();  // closes
+
+    const auto rows = ReadAll(db);
+    ASSERT_EQ(rows.size(), size_t{kThreads * kEach});
+    std::vector<bool> seen(kThreads * kEach, false);
+    for (const auto& r : rows) {
+        const int i = std::stoi(r.row.fields.substr(1));
+        EXPECT_EQ(r.row.raw, Row(i).raw);  // blob bytes, NUL included
+        EXPECT_EQ(r.row.tableNo, Row(i).tableNo);
+        seen[static_cast<size_t>(i)] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kThreads * kEach);
+    EXPECT_EQ(ReadAll(db, 4680).size(), size_t{kThreads * kEach / 2});
+
+    auto reader = TelemetryReader::Open(db, error);
+    std::vector<StoredRejected> refused;
+    ASSERT_TRUE(reader->ForEachRejected(
+        [&](const StoredRejected& r) {
+            refused.push_back(r);
+            return true;
+        },
+        error));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].row.reason, "CRC mismatch");
+    EXPECT_EQ(refused[0].row.raw, std::string("\xff\0", 2));
+    EXPECT_EQ(refused[0].row.remote, "127.0.0.2");
+}
+
+TEST(TelemetryStore, ReopensAndAppends) {
+    test::TempDir dir;
+    const std::string db = (dir.Path() / "t.sqlite").string();
+    std::string error;
+    for (int run = 0; run < 2; ++run) {
+        auto store = TelemetryStore::Open(db, error);
+        ASSERT_TRUE(store) << error;
+        EXPECT_TRUE(store->Store(Row(run)));
+    }
+    const auto rows = ReadAll(db);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_LT(rows[0].id, rows[1].id);
+}
+
+TEST(TelemetryStore, RefusesWhatIsNotAStore) {
+    test::TempDir dir;
+    std::string error;
+    const auto notDb = dir.Write("junk.sqlite", std::string(4096, 'x'));
+    EXPECT_FALSE(TelemetryStore::Open(notDb.string(), error));
+    EXPECT_NE(error.find("junk.sqlite"), std::string::npos) << error;
+    EXPECT_FALSE(TelemetryStore::Open((dir.Path() / "no/such/dir/t.sqlite").string(), error));
+    EXPECT_FALSE(TelemetryReader::Open((dir.Path() / "missing.sqlite").string(), error));
+
+    auto store = TelemetryStore::Open((dir.Path() / "t.sqlite").string(), error);
+    ASSERT_TRUE(store);
+    store->Close();
+    EXPECT_FALSE(store->Store(Row(1)));
+    EXPECT_EQ(store->LastError(), "the store is closed");
+}
+
+}  // namespace
+}  // namespace zeph::server

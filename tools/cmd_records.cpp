@@ -1,0 +1,98 @@
+// zephctl records: what the channel server's telemetry store holds.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "tools/command.h"
+#include "tools/server/records_format.h"
+#include "tools/server/telemetry_store.h"
+
+namespace zephctl {
+namespace {
+
+const char kRecordsHelp[] =
+    "usage: zephctl records --db FILE.sqlite [--table N] [--format jsonl|csv] [--rejected]\n"
+    "\n"
+    "Prints the telemetry records a channel server stored, oldest first: one\n"
+    "JSON object per line (default) or CSV with a header line. Columns: id,\n"
+    "received_at, remote, table_no, cid, tid, kid, idex, client_time, fields\n"
+    "(the table's field values as a JSON array), raw (the record, Base64).\n"
+    "\n"
+    "  --table N    only records of table N\n"
+    "  --rejected   the refused records instead: id, received_at, remote,\n"
+    "               reason, raw\n";
+
+int RunRecords(const Args& input) {
+    Args args = input;
+    std::string db, table, format = "jsonl";
+    TakeOption(args, "--db", db);
+    TakeOption(args, "--table", table);
+    TakeOption(args, "--format", format);
+    const bool rejected = TakeFlag(args, "--rejected");
+    std::string error;
+    if (!NoOptionsLeft(args, error)) {
+        return Fail(error);
+    }
+    if (!args.empty()) {
+        return Fail("unexpected argument '" + args.front() + "' (zephctl records --help)");
+    }
+    if (db.empty()) {
+        return Fail("records needs --db FILE.sqlite");
+    }
+    if (format != "jsonl" && format != "csv") {
+        return Fail("--format is jsonl or csv, not '" + format + "'");
+    }
+    std::optional<int32_t> tableNo;
+    if (!table.empty()) {
+        if (rejected) {
+            return Fail("--table does not apply to --rejected");
+        }
+        if (table.size() > 5 || table.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(table) > 65535) {
+            return Fail("--table wants a table number from 0 to 65535");
+        }
+        tableNo = std::stoi(table);
+    }
+    auto reader = zeph::server::TelemetryReader::Open(db, error);
+    if (!reader) {
+        return Fail(error);
+    }
+    const bool csv = format == "csv";
+    bool ok;
+    if (rejected) {
+        if (csv) {
+            std::puts(zeph::server::RejectedCsvHeader().c_str());
+        }
+        ok = reader->ForEachRejected(
+            [csv](const zeph::server::StoredRejected& r) {
+                const std::string line =
+                    csv ? zeph::server::RejectedToCsvLine(r) : zeph::server::RejectedToJsonLine(r);
+                std::puts(line.c_str());
+                return true;
+            },
+            error);
+    } else {
+        if (csv) {
+            std::puts(zeph::server::ReportCsvHeader().c_str());
+        }
+        ok = reader->ForEachReport(
+            tableNo,
+            [csv](const zeph::server::StoredReport& r) {
+                const std::string line =
+                    csv ? zeph::server::ReportToCsvLine(r) : zeph::server::ReportToJsonLine(r);
+                std::puts(line.c_str());
+                return true;
+            },
+            error);
+    }
+    if (!ok) {
+        return Fail(error);
+    }
+    return 0;
+}
+
+}  // namespace
+
+ZEPH_COMMAND("records", "the telemetry records a channel server stored", RunRecords, kRecordsHelp);
+
+}  // namespace zephctl

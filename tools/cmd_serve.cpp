@@ -1,0 +1,150 @@
+// zephctl serve: the channel server on one port until SIGINT or SIGTERM.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tools/command.h"
+#include "tools/server/channel_server.h"
+
+namespace zephctl {
+namespace {
+
+const char kServeHelp[] =
+    "usage: zephctl serve --root DIR --db FILE.sqlite [--listen HOST:PORT]\n"
+    "                     [--key PRIVATE.pem] [--faults FILE] [--port-file FILE]\n"
+    "                     [--base-url URL] [--access-log FILE] [--threads N] [--public]\n"
+    "\n"
+    "Serves a channel folder to the installer: its files (HEAD, Range), the\n"
+    "configuration documents and partner offer list signed on the fly, the city\n"
+    "services and the telemetry endpoint, whose records go to an SQLite store.\n"
+    "\n"
+    "  --root DIR          the channel folder (see docs/channel-server.md)\n"
+    "  --db FILE           telemetry store, created when missing\n"
+    "  --listen HOST:PORT  default 127.0.0.1:0; port 0 picks a free port\n"
+    "  --key PRIVATE.pem   signs plain XML documents; without it only already\n"
+    "                      encoded documents can be served\n"
+    "  --faults FILE       fault rules (delay, stall, status, no length, ignored\n"
+    "                      Range, reset) per path\n"
+    "  --port-file FILE    writes the chosen port there once listening\n"
+    "  --base-url URL      what \"{server}\" in documents becomes (default\n"
+    "                      http://HOST:PORT of the listener)\n"
+    "  --access-log FILE   appends the access log there (default: standard output)\n"
+    "  --threads N         connections served at the same time (default 128)\n"
+    "  --public            allow a listen address that is not loopback\n"
+    "\n"
+    "Prints \"listening on HOST:PORT\" when ready; stops cleanly on SIGINT or SIGTERM.\n";
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+// Written beside and renamed, so that a reader never sees half a number.
+bool WritePortFile(const std::string& path, int port, std::string& error) {
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << port << "\n";
+        if (!out.flush()) {
+            error = "cannot write " + temp;
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        error = "cannot write " + path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+int RunServe(const Args& input) {
+    Args args = input;
+    zeph::server::ServerOptions options;
+    std::string listen = "127.0.0.1:0";
+    std::string portFile, accessLogPath, threads;
+    TakeOption(args, "--root", options.root);
+    TakeOption(args, "--db", options.dbPath);
+    TakeOption(args, "--listen", listen);
+    TakeOption(args, "--key", options.keyPath);
+    TakeOption(args, "--faults", options.faultsPath);
+    TakeOption(args, "--port-file", portFile);
+    TakeOption(args, "--base-url", options.baseUrl);
+    TakeOption(args, "--access-log", accessLogPath);
+    TakeOption(args, "--threads", threads);
+    options.allowPublic = TakeFlag(args, "--public");
+    std::string error;
+    if (!NoOptionsLeft(args, error)) {
+        return Fail(error);
+    }
+    if (!args.empty()) {
+        return Fail("unexpected argument '" + args.front() + "' (zephctl serve --help)");
+    }
+    if (options.root.empty() || options.dbPath.empty()) {
+        return Fail("serve needs --root DIR and --db FILE (zephctl serve --help)");
+    }
+    if (!zeph::server::SplitHostPort(listen, options.listenHost, options.port)) {
+        return Fail("--listen wants HOST:PORT, not '" + listen + "'");
+    }
+    if (!threads.empty()) {
+        try {
+            options.threads = std::stoi(threads);
+        } catch (...) {
+            options.threads = 0;
+        }
+        if (options.threads < 1 || options.threads > 4096) {
+            return Fail("--threads wants a number from 1 to 4096");
+        }
+    }
+
+    std::FILE* log = stdout;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(nullptr, std::fclose);
+    if (!accessLogPath.empty() && accessLogPath != "-") {
+        logFile.reset(std::fopen(accessLogPath.c_str(), "a"));
+        if (!logFile) {
+            return Fail("cannot open the access log " + accessLogPath);
+        }
+        log = logFile.get();
+    }
+    options.accessLog = [log](const std::string& line) {
+        std::fputs(line.c_str(), log);
+        std::fputc('\n', log);
+        std::fflush(log);
+    };
+
+    zeph::server::ChannelServer server(options);
+    if (!server.Start(error)) {
+        return Fail(error);
+    }
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::printf("listening on %s\n", server.HostPort().c_str());
+    std::fflush(stdout);
+    if (!portFile.empty() && !WritePortFile(portFile, server.Port(), error)) {
+        server.Stop();
+        return Fail(error);
+    }
+    while (g_stopSignal == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::printf("stopping (signal %d)\n", static_cast<int>(g_stopSignal));
+    std::fflush(stdout);
+    server.Stop();
+    std::printf("stopped\n");
+    return 0;
+}
+
+}  // namespace
+
+ZEPH_COMMAND("serve", "the channel server (files, signed documents, city, telemetry)", RunServe,
+             kServeHelp);
+
+}  // namespace zephctl
