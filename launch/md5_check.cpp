@@ -1,43 +1,45 @@
 #include "launch/md5_check.h"
 
-#include <vector>
+#include <memory>
 
 #include "base/ascii.h"
-#include "base/md5.h"
 #include "platform/files.h"
 
 namespace zeph {
-namespace {
 
-// Large reads: the digest runs at disk speed rather than call overhead.
-constexpr size_t kReadBlock = 64 * 1024;
-
-}  // namespace
+std::optional<Md5Digest> KMD5::FileDigest(const std::u16string& path) {
+    platform::File file;
+    if (platform::File::Open(path, platform::FileAccess::Read, platform::FileShare::Read,
+                             platform::Disposition::OpenExisting,
+                             file) != platform::WinError::Success) {
+        return std::nullopt;
+    }
+    Md5Hasher hasher;
+    const auto buffer = std::make_unique<char[]>(kReadBlock);
+    for (;;) {
+        size_t done = 0;
+        if (file.Read(buffer.get(), kReadBlock, &done) != platform::WinError::Success) {
+            return std::nullopt;
+        }
+        if (done == 0) {
+            break;
+        }
+        hasher.Update(buffer.get(), done);
+    }
+    m_digest = hasher.Final();
+    return m_digest;
+}
 
 bool CheckFileMd5(const std::u16string& path, const std::u16string& expectedHex) {
     if (path.empty() || expectedHex.empty()) {
         return false;
     }
-    platform::File file;
-    if (platform::File::Open(path, platform::FileAccess::Read, platform::FileShare::Read,
-                             platform::Disposition::OpenExisting,
-                             file) != platform::WinError::Success) {
+    KMD5 md5;
+    const auto digest = md5.FileDigest(path);
+    if (!digest) {
         return false;
     }
-    Md5Hasher hasher;
-    std::vector<char> buffer(kReadBlock);
-    for (;;) {
-        size_t done = 0;
-        if (file.Read(buffer.data(), buffer.size(), &done) != platform::WinError::Success) {
-            return false;
-        }
-        if (done == 0) {
-            break;
-        }
-        hasher.Update(buffer.data(), done);
-    }
-    const Md5Digest digest = hasher.Final();
-    return AsciiEqualsIgnoreCase(ToHexW(digest, HexCase::Upper), expectedHex);
+    return AsciiEqualsIgnoreCase(ToHexW(*digest, HexCase::Upper), expectedHex);
 }
 
 }  // namespace zeph
