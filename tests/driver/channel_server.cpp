@@ -1,0 +1,150 @@
+#include "tests/driver/channel_server.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/strings.h"
+
+extern char** environ;
+
+namespace zeph::test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path RepoRoot() {
+    return DataDir().parent_path().parent_path();
+}
+
+ChannelServerProcess::ChannelServerProcess(const Options& options)
+    : m_savedEndpoints(net::GetEndpoints()) {
+    m_channel = m_dir.Path() / "channel";
+    fs::copy(RepoRoot() / "resources/sample-channel", m_channel, fs::copy_options::recursive);
+    m_db = m_dir.Path() / "telemetry.sqlite";
+    m_accessLog = m_dir.Path() / "access.log";
+    const fs::path portFile = m_dir.Path() / "port";
+    std::vector<std::string> args = {ZEPHCTL_PATH,
+                                     "serve",
+                                     "--root",
+                                     m_channel.string(),
+                                     "--db",
+                                     m_db.string(),
+                                     "--key",
+                                     (RepoRoot() / "resources/keys/private.pem").string(),
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--port-file",
+                                     portFile.string(),
+                                     "--access-log",
+                                     m_accessLog.string()};
+    if (!options.faults.empty()) {
+        const fs::path faults = m_dir.Write("faults", options.faults);
+        args.push_back("--faults");
+        args.push_back(faults.string());
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const fs::path out = m_dir.Path() / "server.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "zephctl serve could not be started";
+        m_pid = -1;
+        return;
+    }
+    for (int i = 0; i < 500 && m_port == 0; ++i) {
+        const std::string text = ReadFile(portFile);
+        if (!text.empty()) {
+            m_port = std::stoi(text);
+            break;
+        }
+        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+            m_pid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    if (m_port == 0) {
+        ADD_FAILURE() << "zephctl serve did not start: " << ReadFile(out);
+        return;
+    }
+    net::Endpoints e;
+    const std::u16string host = U16("127.0.0.1:" + std::to_string(m_port));
+    for (auto* field : {&e.config, &e.pictures, &e.catalogue, &e.update, &e.city1, &e.city2,
+                        &e.city3, &e.cityid, &e.telemetry}) {
+        *field = host;
+    }
+    e.probe = u"127.0.0.1";
+    e.website = u"http://" + host + u"/";
+    net::SetEndpoints(e);
+}
+
+ChannelServerProcess::~ChannelServerProcess() {
+    net::SetEndpoints(m_savedEndpoints);
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+    }
+}
+
+void ChannelServerProcess::WriteFile(const std::string& relative, const std::string& bytes) const {
+    m_dir.Write("channel/" + relative, bytes);
+}
+
+std::vector<StoredRecord> ChannelServerProcess::Records(int tableNo) const {
+    std::vector<StoredRecord> records;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << m_db;
+        sqlite3_close(db);
+        return records;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, table_no, fields FROM reports WHERE table_no = ? ORDER BY id",
+                       -1, &statement, nullptr);
+    sqlite3_bind_int(statement, 1, tableNo);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        StoredRecord record;
+        record.id = sqlite3_column_int64(statement, 0);
+        record.tableNo = sqlite3_column_int(statement, 1);
+        record.fields = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2));
+        records.push_back(std::move(record));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return records;
+}
+
+size_t ChannelServerProcess::CountRequests(const std::string& text) const {
+    // A line is written once its answer is finished: give the last one a moment.
+    std::this_thread::sleep_for(50ms);
+    std::istringstream in(ReadFile(m_accessLog));
+    size_t count = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace zeph::test

@@ -1,0 +1,639 @@
+// The install driver against the real channel server (zephctl serve with a
+// copy of the sample channel) in a temporary machine profile: downloads,
+// digests, launches with the composed parameters, the run list, the
+// package-path memos, and the reports as the server stored them.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "app/kmain.h"
+#include "base/install_settings.h"
+#include "base/md5.h"
+#include "base/strings.h"
+#include "net/downloader.h"
+#include "platform/files.h"
+#include "platform/system_info.h"
+#include "report/report_context.h"
+#include "tests/driver/channel_server.h"
+#include "tests/support/profile_fixture.h"
+
+namespace zeph {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kCoreMd5 = "270E5824AFAD6478B3665C20CEA95CB8";
+constexpr const char* kGuardMd5 = "22F2E6110C7705A591261C883902D8A0";
+
+// One package file of a configuration document.
+struct FileSpec {
+    std::string url = "{server}/sem/installer/ZephSetup_core.exe";
+    std::string md5 = kCoreMd5;
+    std::string moduletype = "exe";
+    std::string path = "%TEMP%\\ZephSetup\\ZephSetup_core.exe";
+    std::string param = "-rs:5 -channel:sample";
+    std::string extra;  // more attributes, as written
+};
+
+FileSpec Core() {
+    return FileSpec{};
+}
+
+FileSpec Guard() {
+    FileSpec f;
+    f.url = "{server}/sem/installer/ZephSetup_guard.exe";
+    f.md5 = kGuardMd5;
+    f.path = "%TEMP%\\ZephSetup\\ZephSetup_guard.exe";
+    f.param = "-rs:5 -component:guard";
+    return f;
+}
+
+// The sample channel's document with other package files.
+std::string Document(const std::vector<FileSpec>& files, int trynoId = 716) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+        "<variable><item mode=\"regfile\" name=\"zephdir\" mainkey=\"hklm\" "
+        "subkey=\"SOFTWARE\\Tarnwell\\Antivirus\" keyname=\"ProgramPath\" wow64=\"1\"/></variable>\n"
+        "<check><item id=\"1\" name=\"not installed\" value=\"~1\"><leaf id=\"1\" mode=\"reg\" "
+        "mainkey=\"hklm\" subkey=\"SOFTWARE\\Tarnwell\\Antivirus\" keyname=\"ProgramPath\" "
+        "wow64=\"0\" keytype=\"1\"/></item></check>\n"
+        "<install><company id=\"222\" version=\"1\"><tryno id=\"" +
+        std::to_string(trynoId) + "\" version=\"3\" Interval=\"0\" condition=\"1\" softname=\"塔威泽斐\">\n";
+    for (const auto& f : files) {
+        xml += "<dlfile url=\"" + f.url + "\" md5=\"" + f.md5 + "\" moduletype=\"" + f.moduletype +
+               "\" path=\"" + f.path + "\" param=\"" + f.param +
+               "\" downloadtype=\"1\" title=\"组件\" sd=\"1\" ndp=\"1\" downloadtime=\"300\" " +
+               f.extra + "/>\n";
+    }
+    xml +=
+        "</tryno></company></install>\n"
+        "<run><item path=\"%TEMP%\\ZephSetup\\ZephSetup_core.exe\" condition=\"1\" "
+        "param=\"-after-install -folder:#@#%TEMP%\\ZephSetup#@#\"/>\n"
+        "<item path=\"%TEMP%\\ZephSetup\\not-downloaded.exe\" param=\"-never-started\"/></run>\n"
+        "</root>\n";
+    return xml;
+}
+
+Json::Value Fields(const test::StoredRecord& record) {
+    Json::Value value;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
+                              &value, &errors))
+        << record.fields;
+    return value;
+}
+
+// Table 7988 as (step, result, file index, medium, text).
+struct Step {
+    int step = 0;
+    int result = 0;
+    int index = 0;
+    int medium = 0;
+    std::string text;
+    bool operator==(const Step&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Step& s) {
+    return out << "{" << s.step << ", " << s.result << ", " << s.index << ", " << s.medium << ", \""
+               << s.text << "\"}";
+}
+
+// Table 4680 as (code, subcode, number1, number2).
+using Condition = std::array<int, 4>;
+
+class DriverTest : public ::testing::Test {
+protected:
+    explicit DriverTest(std::string drives = "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
+                        test::ChannelServerProcess::Options server = {})
+        : m_profile({.drivesIni = std::move(drives)}), m_server(server) {
+        Settings() = InstallSettings{};
+        Flags() = ProcessFlags{};
+        ReportContext::Instance().Clear();
+        Settings().workFolder = u"C:\\work\\";
+        platform::CreateDirectories(u"C:\\work\\install_res");
+        m_record = m_profile.Scratch().Path() / "packages.log";
+        ::setenv("ZEPH_DEMO_PACKAGE_LOG", m_record.c_str(), 1);
+        ::setenv("ZEPH_TEST_PACKAGE_OUT", m_record.c_str(), 1);
+    }
+    ~DriverTest() override {
+        ::unsetenv("ZEPH_DEMO_PACKAGE_LOG");
+        ::unsetenv("ZEPH_TEST_PACKAGE_OUT");
+        Settings() = InstallSettings{};
+        Flags() = ProcessFlags{};
+    }
+
+    void SetUp() override { ASSERT_TRUE(m_server.Started()); }
+
+    void ServeDocument(const std::vector<FileSpec>& files) {
+        m_server.WriteFile("seminstall/222/716.xml", Document(files));
+    }
+
+    std::vector<Step> Steps() const {
+        std::vector<Step> steps;
+        for (const auto& record : m_server.Records(7988)) {
+            const Json::Value f = Fields(record);
+            steps.push_back({f[2].asInt(), f[3].asInt(), f[14].asInt(), f[15].asInt(),
+                             f[16].asString()});
+        }
+        return steps;
+    }
+    // Only the steps with these codes, in order.
+    std::vector<Step> Steps(std::initializer_list<int> codes) const {
+        std::vector<Step> picked;
+        for (const Step& s : Steps()) {
+            if (std::find(codes.begin(), codes.end(), s.step) != codes.end()) {
+                picked.push_back(s);
+            }
+        }
+        return picked;
+    }
+    std::vector<Condition> Conditions(int code) const {
+        std::vector<Condition> conditions;
+        for (const auto& record : m_server.Records(4680)) {
+            const Json::Value f = Fields(record);
+            if (f[1].asInt() == code) {
+                conditions.push_back({f[1].asInt(), f[2].asInt(), f[4].asInt(), f[5].asInt()});
+            }
+        }
+        return conditions;
+    }
+
+    // The lines the recording packages wrote, once there are `n`.
+    std::vector<std::string> PackageLines(size_t n) const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 500; ++i) {
+            lines.clear();
+            std::istringstream in(test::ReadFile(m_record));
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+            }
+            if (lines.size() >= n) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return lines;
+    }
+
+    // The temporary folder in Windows form, without a trailing backslash.
+    static std::u16string Temp() {
+        std::u16string temp = platform::GetTempPath();
+        while (!temp.empty() && temp.back() == u'\\') {
+            temp.pop_back();
+        }
+        return temp;
+    }
+    fs::path HostTemp() const {
+        std::string relative = U8(Temp().substr(3));
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        return m_profile.DriveC() / relative;
+    }
+
+    // The window's worker: Init, bits 1 and 2, then 4 and 8 (or only 8).
+    int32_t RunAsWorker(KMain& driver) {
+        int32_t result = driver.Init(222, 716);
+        if (result == 0) {
+            result = driver.RunDetector(kActionDownload | kActionVerify);
+            if (result == 0) {
+                result = driver.RunDetector(kActionLoad | kActionRunAfterInstall);
+            } else {
+                driver.RunDetector(kActionRunAfterInstall);
+            }
+        }
+        driver.Uninit();
+        return result;
+    }
+
+    test::ProfileFixture m_profile;
+    test::ChannelServerProcess m_server;
+    fs::path m_record;
+};
+
+TEST_F(DriverTest, TheSampleChannelInstallsEndToEnd) {
+    KMain driver(1);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+
+    // Both packages, then the run list's first item (the core package again).
+    const std::vector<std::string> lines = PackageLines(3);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find("ZephSetup_core.exe [&-rs:5] [-channel:sample] [tod1=716] [tod2=1] "
+                            "[-semtype:1]"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("ZephSetup_guard.exe [&-rs:5] [-component:guard] [tod1=716] [tod2=1]"),
+              std::string::npos)
+        << lines[1];
+    // A run item's param text is passed as written.
+    EXPECT_NE(lines[2].find("ZephSetup_core.exe [-after-install] [-folder:%TEMP%\\ZephSetup]"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_EQ(Md5File((HostTemp() / "ZephSetup/ZephSetup_core.exe").string()).value_or(Md5Digest{}),
+              Md5(test::ReadFile(m_server.Channel() / "sem/installer/ZephSetup_core.exe")));
+
+    // The memos name where each file went.
+    for (int index : {1, 2}) {
+        const auto memo = ReadPackagePathMemo(222, 716, index);
+        ASSERT_TRUE(memo.has_value()) << index;
+        EXPECT_EQ(*memo, Temp() + (index == 1 ? u"\\ZephSetup\\ZephSetup_core.exe"
+                                              : u"\\ZephSetup\\ZephSetup_guard.exe"));
+    }
+
+    const std::vector<Step> expected = {
+        {0, 0, 0, 0, ""},  {11, 0, 0, 0, ""}, {20, 0, 0, 0, ""}, {21, 0, 0, 0, ""},
+        {30, 0, 0, 0, ""}, {31, 0, 1, 0, ""}, {31, 0, 2, 0, ""}, {40, 0, 0, 0, ""},
+        {41, 0, 1, 0, ""}, {41, 0, 2, 0, ""}, {50, 0, 0, 0, ""}, {51, 0, 1, 0, ""},
+        {51, 0, 2, 0, ""},
+    };
+    EXPECT_EQ(Steps(), expected);
+    // The configuration version is the tryno's from the step after matching.
+    const auto records = m_server.Records(7988);
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(Fields(records[0])[1].asInt(), 2);
+    EXPECT_EQ(Fields(records[2])[1].asInt(), 1);
+    // The launch-provenance report went out on its own thread.
+    EXPECT_EQ(m_server.Records(3769).size(), 1u);
+
+    const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
+    EXPECT_NE(log.find("KMain::_Init nCompanyID = 222 nTrynoID = 716"), std::string::npos);
+    EXPECT_NE(log.find("_RunDetector end nAction = 12"), std::string::npos);
+}
+
+TEST_F(DriverTest, AFileThatFailsDoesNotStopTheNext) {
+    FileSpec missing = Core();
+    missing.url = "{server}/sem/installer/missing.exe";
+    ServeDocument({missing, Guard()});
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload), 0);
+    driver.Uninit();
+
+    const std::vector<Step> expected = {
+        {30, 0, 0, 0, ""}, {31, net::ToInt(net::DownloadCode::RequestFailed), 1, 0, ""},
+        {31, 0, 2, 0, ""}};
+    EXPECT_EQ(Steps({30, 31}), expected);
+    // The failure's HTTP status, before its step report.
+    EXPECT_EQ(Conditions(40), (std::vector<Condition>{{40, 2, 404, 1}}));
+    EXPECT_FALSE(fs::exists(HostTemp() / "ZephSetup/ZephSetup_core.exe"));
+    EXPECT_FALSE(ReadPackagePathMemo(222, 716, 1).has_value());
+}
+
+TEST_F(DriverTest, APackageStillPresentIsNotDownloadedAgain) {
+    {
+        KMain first(1);
+        ASSERT_EQ(first.Init(222, 716), 0);
+        ASSERT_EQ(first.RunDetector(kActionDownload), 0);
+        first.Uninit();
+    }
+    ASSERT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_core.exe"), 1u);
+    KMain second(1);
+    ASSERT_EQ(second.Init(222, 716), 0);
+    EXPECT_EQ(second.RunDetector(kActionDownload), 0);
+    second.Uninit();
+    EXPECT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_core.exe"), 1u);
+    EXPECT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_guard.exe"), 1u);
+    const std::vector<Step> expected = {{31, 0, 1, 0, ""}, {31, 0, 2, 0, ""},
+                                        {31, 0, 1, 0, ""}, {31, 0, 2, 0, ""}};
+    EXPECT_EQ(Steps({31}), expected);
+}
+
+TEST_F(DriverTest, AFileOutsideTheRunsABRangeIsLeftOutOfEveryPhase) {
+    // No bucket (1 to 100) lies in 101..200.
+    FileSpec excluded = Core();
+    excluded.extra = "abtestrange=\"101,200\"";
+    ServeDocument({excluded, Guard()});
+    KMain driver(1);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+    const std::vector<Step> expected = {
+        {31, 262, 1, 0, ""}, {31, 0, 2, 0, ""}, {41, 264, 1, 0, ""},
+        {41, 0, 2, 0, ""},   {51, 263, 1, 0, ""}, {51, 0, 2, 0, ""}};
+    EXPECT_EQ(Steps({31, 41, 51}), expected);
+    EXPECT_EQ(m_server.CountRequests("/sem/installer/ZephSetup_core.exe"), 0u);
+    EXPECT_FALSE(ReadPackagePathMemo(222, 716, 1).has_value());
+}
+
+TEST_F(DriverTest, DigestMismatchesFailTheFileInTheDigestAndLoadPhases) {
+    FileSpec wrong = Core();
+    wrong.md5 = "00000000000000000000000000000000";
+    ServeDocument({wrong, Guard()});
+    KMain driver(1);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+    const std::vector<Step> expected = {{41, 251, 1, 0, ""}, {41, 0, 2, 0, ""},
+                                        {51, 305, 1, 0, ""}, {51, 0, 2, 0, ""}};
+    EXPECT_EQ(Steps({41, 51}), expected);
+    // The guard, then the run list's item: the core file is there, only not
+    // launched as a package.
+    const std::vector<std::string> lines = PackageLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("ZephSetup_guard.exe [&-rs:5]"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("ZephSetup_core.exe [-after-install]"), std::string::npos) << lines[1];
+}
+
+TEST_F(DriverTest, OnlyDigestFailuresEndTheRunBeforeLoading) {
+    FileSpec wrong = Core();
+    wrong.md5 = "00000000000000000000000000000000";
+    ServeDocument({wrong});
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify | kActionLoad),
+              ToInt(DriverResult::Md5Mismatch));
+    driver.Uninit();
+    EXPECT_TRUE(Steps({50, 51}).empty());
+}
+
+TEST_F(DriverTest, RunDetector6StartsAtTheDigestPhase) {
+    {
+        KMain first(1);
+        ASSERT_EQ(first.Init(222, 716), 0);
+        ASSERT_EQ(first.RunDetector(kActionDownload), 0);
+        first.Uninit();
+    }
+    const size_t before = Steps().size();
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionVerify | kActionLoad), 0);
+    driver.Uninit();
+    std::vector<Step> after = Steps();
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
+    const std::vector<Step> expected = {
+        {0, 0, 0, 0, ""},  {11, 0, 0, 0, ""}, {40, 0, 0, 0, ""}, {41, 0, 1, 0, ""},
+        {41, 0, 2, 0, ""}, {50, 0, 0, 0, ""}, {51, 0, 1, 0, ""}, {51, 0, 2, 0, ""}};
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(PackageLines(2).size(), 2u);
+}
+
+TEST_F(DriverTest, SharedObjectPackages) {
+    const std::string dll = test::ReadFile(ZEPH_TEST_PACKAGE_DLL);
+    m_server.WriteFile("sem/installer/package.dll", dll);
+    const std::string md5 = ToHex(Md5(dll), HexCase::Upper);
+    FileSpec entered;
+    entered.url = "{server}/sem/installer/package.dll";
+    entered.md5 = md5;
+    entered.moduletype = "dll";
+    entered.path = "%TEMP%\\ZephSetup\\entered.dll";
+    entered.param = "-a";
+    entered.extra = "funcname=\"ZephPackageMain\"";
+    FileSpec noFuncname = entered;
+    noFuncname.path = "%TEMP%\\ZephSetup\\nofunc.dll";
+    noFuncname.extra.clear();
+    ServeDocument({entered, noFuncname});
+
+    KMain driver(1);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+    EXPECT_EQ(test::ReadFile(m_record).substr(0, 21), "-a -tod1:716 -tod2:1\n");
+    EXPECT_TRUE(fs::exists(HostTemp() / "ZephSetup/entered.dll"));
+    EXPECT_FALSE(fs::exists(HostTemp() / "ZephSetup/nofunc.dll"));
+    const std::vector<Step> expected = {{51, 0, 1, 0, ""}, {51, 303, 2, 0, ""}};
+    EXPECT_EQ(Steps({51}), expected);
+    EXPECT_EQ(Conditions(60), (std::vector<Condition>{{60, 1, 1, 0}, {60, 2, 1, 0}}));
+}
+
+TEST_F(DriverTest, InitFailuresEndAfterStep11) {
+    struct Case {
+        const char* name;
+        int32_t tid;
+        std::string document;  // served as 222/<tid>.xml when not empty
+        int32_t expected;
+    } cases[] = {
+        {"no document", 900, "", 50},
+        {"document without the tryno", 717, Document({Core()}, 716), 150},
+        // Invalid entries never reach the driver: the document holds no tryno.
+        {"only an invalid package entry", 718, Document({FileSpec{.md5 = ""}}, 718), 100},
+        {"path without a variable", 719, Document({FileSpec{.path = "C:\\p.exe"}}, 719), 252},
+    };
+    for (const auto& c : cases) {
+        if (!c.document.empty()) {
+            m_server.WriteFile("seminstall/222/" + std::to_string(c.tid) + ".xml", c.document);
+        }
+        const size_t before = Steps().size();
+        {
+            KMain driver(1);
+            EXPECT_EQ(driver.Init(222, c.tid), c.expected) << c.name;
+            EXPECT_EQ(driver.Tryno(), nullptr) << c.name;
+        }
+        std::vector<Step> after = Steps();
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
+        const std::vector<Step> expected = {{0, 0, 0, 0, ""}, {11, c.expected, 0, 0, ""}};
+        EXPECT_EQ(after, expected) << c.name;
+    }
+}
+
+TEST_F(DriverTest, CheckItemReportsThatNoEntryCanBeFound) {
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_FALSE(driver.CheckItem(1));
+    driver.Uninit();
+    EXPECT_EQ(Steps({60, 61}), (std::vector<Step>{{60, 0, 0, 0, ""}, {61, 207, 0, 0, ""}}));
+}
+
+TEST_F(DriverTest, AFailingFileConditionIsReportedWithItsItem) {
+    FileSpec refused = Core();
+    refused.extra = "condition=\"~1\"";  // the suite is not installed: item 1 holds
+    ServeDocument({refused, Guard()});
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload), 0);
+    driver.Uninit();
+    const std::vector<Step> steps = Steps({31});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].result, 200);
+    EXPECT_EQ(steps[0].index, 1);
+    EXPECT_EQ(steps[0].medium, 1);
+    EXPECT_EQ(steps[1], (Step{31, 0, 2, 0, ""}));
+}
+
+TEST_F(DriverTest, ARefusedInstallRunsOnlyTheRunList) {
+    m_profile.ImportRegistry(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwell\\Antivirus]\n\"ProgramPath\"=\"C:\\\\Zeph\"\n");
+    m_profile.ImportRegistry(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwell\\Antivirus]\n\"ProgramPath\"=\"C:\\\\Zeph\"\n",
+        platform::RegView::Wow64_32);
+    KMain driver(1);
+    EXPECT_EQ(RunAsWorker(driver), 200);
+    EXPECT_EQ(Steps({21, 30}), (std::vector<Step>{{21, 200, 0, 0, ""}}));
+    EXPECT_TRUE(test::ReadFile(m_record).empty());
+}
+
+bool IcmpPermitted() {
+    if (geteuid() == 0) {
+        return true;
+    }
+    std::ifstream range("/proc/sys/net/ipv4/ping_group_range");
+    long low = 1, high = 0;
+    range >> low >> high;
+    return static_cast<long>(getegid()) >= low && static_cast<long>(getegid()) <= high;
+}
+
+class SlowHostTest : public DriverTest {
+protected:
+    SlowHostTest()
+        : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
+                     {.faults = "/sem/installer/ZephSetup_core.exe method=GET times=1 "
+                                "stall-after=100 stall-for=10s\n"}) {}
+};
+
+TEST_F(SlowHostTest, ATimeOutIsRetriedByTheResumableDownloadWhenTheProbeAnswers) {
+    if (!IcmpPermitted()) {
+        GTEST_SKIP() << "ICMP echo is not permitted to this user: the probe cannot answer";
+    }
+    FileSpec slow = Core();
+    slow.extra = "downloadtime=\"1\"";
+    // The attribute given twice would be an XML error: replace the default.
+    std::string document = Document({slow});
+    document.replace(document.find("downloadtime=\"300\" "), 19, "");
+    m_server.WriteFile("seminstall/222/716.xml", document);
+
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
+    driver.Uninit();
+    EXPECT_EQ(Conditions(40), (std::vector<Condition>{{40, 1, 28, 1}}));
+    EXPECT_EQ(Steps({31, 41}), (std::vector<Step>{{31, 0, 1, 0, ""}, {41, 0, 1, 0, ""}}));
+    // The resumable downloader learned the length with its own request.
+    EXPECT_EQ(m_server.CountRequests("HEAD /sem/installer/ZephSetup_core.exe"), 2u);
+}
+
+class SmallDriveTest : public DriverTest {
+protected:
+    SmallDriveTest()
+        : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=900\n"
+                     "[D]\npath=drive_d\ntype=fixed\nbus=sata\nfree_mb=5000\n") {
+        fs::create_directories(m_profile.Root() / "drive_d");
+    }
+};
+
+TEST_F(SmallDriveTest, PackagesMoveToAnotherDriveAndItsFolderGoesWithTheDriver) {
+    const fs::path kinsttemp = m_profile.Root() / "drive_d" / "kinsttemp";
+    {
+        KMain driver(1);
+        ASSERT_EQ(driver.Init(222, 716), 0);
+        EXPECT_EQ(driver.Tryno()->GetDlFile(0)->path, "D:\\kinsttemp\\ZephSetup_core.exe");
+        EXPECT_EQ(driver.Tryno()->GetDlFile(1)->path, "D:\\kinsttemp\\ZephSetup_guard.exe");
+        EXPECT_EQ(driver.CleanupFolders(), (std::set<std::u16string>{u"D:\\kinsttemp\\"}));
+        EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
+        driver.Uninit();
+        EXPECT_TRUE(fs::exists(kinsttemp / "ZephSetup_core.exe"));
+    }
+    EXPECT_FALSE(fs::exists(kinsttemp));
+}
+
+class NoRoomTest : public DriverTest {
+protected:
+    NoRoomTest() : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=900\n") {}
+};
+
+TEST_F(NoRoomTest, NoDriveWithRoomFailsInit) {
+    KMain driver(1);
+    EXPECT_EQ(driver.Init(222, 716), ToInt(DriverResult::NoDriveWithRoom));
+}
+
+// The window's side of the notifications and the pop-up, recorded.
+class RecordingWindow : public IDriverWindow, public IRecommendPopup {
+public:
+    void PostComponentNotification(ComponentNotification code, intptr_t value) override {
+        notes.push_back(std::to_string(static_cast<int>(code)) + " " + std::to_string(value));
+    }
+    void PostComponentTitle(std::u16string title) override { notes.push_back("1007 " + U8(title)); }
+    int32_t ShowRecommendPopup(const std::u16string& picture, const std::u16string& text) override {
+        popups.push_back(U8(text));
+        pictureExisted = platform::FileExists(picture);
+        return answer;
+    }
+
+    int32_t answer = kAccepted;
+    std::vector<std::string> notes;
+    std::vector<std::string> popups;
+    bool pictureExisted = false;
+};
+
+TEST_F(DriverTest, TheWindowHearsOfEachFileBeforeItsDownload) {
+    FileSpec toast = Core();
+    toast.extra = "speedcomponentpop=\"2\"";
+    ServeDocument({toast, Guard()});
+    RecordingWindow window;
+    KMain driver(1);
+    driver.SetWindow(&window);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    ASSERT_EQ(driver.RunDetector(kActionDownload), 0);
+    driver.Uninit();
+    EXPECT_EQ(window.notes, (std::vector<std::string>{"1007 组件", "1000 5", "1001 2", "1002 0"}));
+
+    // Not for other sources or scenes.
+    m_server.WriteFile("seminstall/222/716_1.xml", Document({toast, Guard()}));
+    for (const auto& [source, scene] : {std::pair{2, 0}, std::pair{0, 1}}) {
+        Settings().source = source;
+        Settings().scene = scene;
+        window.notes.clear();
+        KMain again(1);
+        again.SetWindow(&window);
+        ASSERT_EQ(again.Init(222, 716), 0);
+        again.RunDetector(kActionDownload);
+        again.Uninit();
+        EXPECT_TRUE(window.notes.empty()) << source << " " << scene;
+    }
+}
+
+TEST_F(DriverTest, TheRecommendationPopupDecidesOverItsPackage) {
+    FileSpec popup = Guard();
+    popup.extra = "showpop=\"1\"";
+    ServeDocument({Core(), popup});
+    Settings().recommendPopChickText = u"立即体验";
+    struct Case {
+        int32_t answer;
+        size_t launched;
+        std::vector<int> status;
+    } cases[] = {
+        {IRecommendPopup::kAccepted, 2, {0, 1}},
+        {IRecommendPopup::kClosed, 1, {0, 2}},
+        {IRecommendPopup::kTimedOut, 1, {0, 3}},
+    };
+    size_t statusSeen = 0;
+    for (const auto& c : cases) {
+        fs::remove(m_record);
+        Flags().delayedDownload = false;
+        RecordingWindow window;
+        window.answer = c.answer;
+        KMain driver(1);
+        driver.SetRecommendPopup(&window);
+        ASSERT_EQ(driver.Init(222, 716), 0);
+        ASSERT_EQ(driver.RunDetector(kActionDownload | kActionVerify | kActionLoad), 0);
+        driver.Uninit();
+        EXPECT_EQ(window.popups, (std::vector<std::string>{"立即体验"}));
+        EXPECT_TRUE(window.pictureExisted);
+        EXPECT_EQ(Flags().delayedDownload, c.answer == IRecommendPopup::kAccepted);
+        EXPECT_EQ(PackageLines(c.launched).size(), c.launched) << c.answer;
+        const auto status = m_server.Records(5847);
+        ASSERT_EQ(status.size(), statusSeen + 2);
+        for (size_t i = 0; i < 2; ++i) {
+            const Json::Value f = Fields(status[statusSeen + i]);
+            EXPECT_EQ(f[1].asInt(), 1);
+            EXPECT_EQ(f[2].asInt(), c.status[i]);
+        }
+        statusSeen = status.size();
+    }
+    // An area to avoid shows no pop-up and launches the package.
+    Flags().evadeArea = true;
+    fs::remove(m_record);
+    RecordingWindow window;
+    KMain driver(1);
+    driver.SetRecommendPopup(&window);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    ASSERT_EQ(driver.RunDetector(kActionLoad), 0);
+    driver.Uninit();
+    EXPECT_TRUE(window.popups.empty());
+    EXPECT_EQ(PackageLines(2).size(), 2u);
+}
+
+}  // namespace
+}  // namespace zeph
