@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/console_front_end.h"
 #include "app/entry.h"
 #include "base/strings.h"
-#include "programs/screens_not_built.h"
 #include "report/crash_poster.h"
 
 namespace {
@@ -23,6 +24,11 @@ const char kHelp[] =
     "  sysdoctorid       the system-doctor id\n"
     "  silent            no message boxes\n"
     "  update            this is a newer build started by the self-update\n"
+    "Our own option, taken out before the installer reads its switches:\n"
+    "  --popup-answer=accept|close|timeout\n"
+    "                    how the recommendation pop-up is answered (default\n"
+    "                    timeout, as an unattended pop-up ends)\n"
+    "Progress and the outcome are printed on standard output.\n"
     "The channel may also come from the file name (setup_222_f716_k0001_ch0.exe)\n"
     "or from the appended resource packet. Environment: ZEPH_PREFIX (machine\n"
     "profile), ZEPH_ENDPOINTS (server table), ZEPH_UI. See docs/installer.md.\n";
@@ -38,10 +44,23 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
+    zeph::ConsoleFrontEnd::Options options;
     std::vector<std::u16string> arguments;
+    static constexpr std::string_view kPopupAnswer = "--popup-answer=";
     for (int i = 1; i < argc; ++i) {
-        arguments.push_back(zeph::Utf8ToUtf16(argv[i]));
+        const std::string_view arg = argv[i];
+        if (arg.starts_with(kPopupAnswer)) {
+            const auto answer = zeph::ConsoleFrontEnd::ParsePopupAnswer(arg.substr(kPopupAnswer.size()));
+            if (!answer) {
+                std::fprintf(stderr, "zephsetup: --popup-answer takes accept, close or timeout, not \"%s\"\n",
+                             argv[i] + kPopupAnswer.size());
+                return 2;
+            }
+            options.popupAnswer = *answer;
+            continue;
+        }
+        arguments.push_back(zeph::Utf8ToUtf16(arg));
     }
-    zeph::ScreensNotBuilt screens;
+    zeph::ConsoleFrontEnd screens(options);
     return zeph::WinMain(zeph::JoinInstallerArguments(arguments), screens);
 }
