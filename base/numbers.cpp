@@ -1,5 +1,6 @@
 #include "base/numbers.h"
 
+#include <charconv>
 #include <climits>
 
 namespace zeph {
@@ -59,6 +60,18 @@ uint32_t ReadHexNumber(std::u16string_view text) {
             return 0;
         }
         value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    return value;
+}
+
+std::optional<uint64_t> ParseDecimal(std::string_view digits, size_t maxDigits) {
+    if (digits.empty() || digits.size() > maxDigits || digits.size() > 19) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
     }
     return value;
 }

@@ -1,9 +1,11 @@
 // Number readers with the exact behaviours of the Windows routines that the
 // installer's formats were written against. None of them fails: text without
-// a number reads as 0.
+// a number reads as 0. ParseDecimal is the strict reader for our own formats.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace zeph {
@@ -23,6 +25,11 @@ int StrToIntW(std::u16string_view text);
 // character anywhere makes the whole value 0, as does an empty text. More than
 // eight digits keep the low 32 bits.
 uint32_t ReadHexNumber(std::u16string_view text);
+
+// Strict: the whole text is decimal digits, at least one and at most
+// `maxDigits` (which keeps the value far from overflow); anything else is
+// nullopt.
+std::optional<uint64_t> ParseDecimal(std::string_view digits, size_t maxDigits = 19);
 
 // The value of one hexadecimal digit, or -1.
 inline int HexDigitValue(char32_t c) {

@@ -23,6 +23,7 @@
 #include "app/packet_reader.h"
 #include "app/packet_writer.h"
 #include "base/strings.h"
+#include "bench/process_memory.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 
@@ -88,17 +89,6 @@ Bench& Shared() {
     return bench;
 }
 
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
 // The reference: libarchive reading the archive file, stdio writing.
 bool BareExtract(const fs::path& archivePath, const fs::path& out) {
     std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
@@ -140,14 +130,14 @@ void BM_UnpackPacket(benchmark::State& state) {
         }
         const auto t1 = std::chrono::steady_clock::now();
         const fs::path ourOut = bench.dir / ("ours" + std::to_string(round));
-        const long before = StatusKiB("VmHWM:");
+        const long before = zeph::bench::StatusKiB("VmHWM:");
         const auto t2 = std::chrono::steady_clock::now();
         if (!zeph::UnpackPacket(bench.installer, zeph::platform::ToWindowsPath(ourOut.string()).value())) {
             state.SkipWithError("unpack failed");
             return;
         }
         const auto t3 = std::chrono::steady_clock::now();
-        peakGrowth = std::max(peakGrowth, StatusKiB("VmHWM:") - before);
+        peakGrowth = std::max(peakGrowth, zeph::bench::StatusKiB("VmHWM:") - before);
         bare += std::chrono::duration<double>(t1 - t0).count();
         ours += std::chrono::duration<double>(t3 - t2).count();
         std::error_code ec;

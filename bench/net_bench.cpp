@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/strings.h"
+#include "bench/process_memory.h"
 #include "net/downloader.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -66,18 +67,6 @@ Bench& Shared() {
     return bench;
 }
 
-// VmRSS or VmHWM of this process, in KiB.
-long StatusKiB(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::string(field).size()));
-        }
-    }
-    return -1;
-}
-
 // Lets VmHWM start again from the current size.
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -111,13 +100,13 @@ void Compare(benchmark::State& state, Ours ours) {
         });
         fs::remove(out);
         ResetPeak();
-        const long before = StatusKiB("VmRSS:");
+        const long before = zeph::bench::StatusKiB("VmRSS:");
         const double seconds = Seconds([&] {
             if (!ours(url, winOut)) {
                 state.SkipWithError("download failed");
             }
         });
-        peakGrowth = std::max(peakGrowth, StatusKiB("VmHWM:") - before);
+        peakGrowth = std::max(peakGrowth, zeph::bench::StatusKiB("VmHWM:") - before);
         if (fs::file_size(out) != mib * kMiB) {
             state.SkipWithError("wrong file size");
         }

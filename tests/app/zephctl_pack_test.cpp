@@ -1,7 +1,6 @@
 // zephctl pack and unpack, run as the operator runs them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,32 +9,20 @@
 #include "app/packet_reader.h"
 #include "tests/app/packet_test_support.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/tool_run.h"
 
 namespace zeph {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ToolRun;
 
 class ZephctlPackTest : public ::testing::Test {
 protected:
     // Runs zephctl with a shell-quoted argument text.
     ToolRun Zephctl(const std::string& arguments) {
-        const std::string out = Path("stdout");
-        const std::string err = Path("stderr");
-        const std::string command = std::string("'") + ZEPHCTL_PATH + "' " + arguments + " </dev/null >'" +
-                                    out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = test::ReadFile(out);
-        run.err = test::ReadFile(err);
-        return run;
+        return test::RunTool(ZEPHCTL_PATH, arguments, profile.Scratch().Path());
     }
 
     std::string Path(const std::string& name) const { return (profile.Scratch().Path() / name).string(); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
+#include <string_view>
 
 namespace zeph {
 namespace {
@@ -56,6 +58,31 @@ TEST(HexReader, WholeTextMustBeHex) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadHexNumber(c.text), c.value) << std::string(c.text.begin(), c.text.end());
+    }
+}
+
+TEST(StrictDecimal, WholeTextOrNothing) {
+    struct Case {
+        std::string_view text;
+        size_t maxDigits;
+        std::optional<uint64_t> want;
+    };
+    const Case cases[] = {
+        {"0", 19, 0},
+        {"1500", 19, 1500},
+        {"9999999999999999999", 19, 9999999999999999999ull},
+        {"", 19, std::nullopt},
+        {"+1", 19, std::nullopt},
+        {"-1", 19, std::nullopt},
+        {" 1", 19, std::nullopt},
+        {"12a", 19, std::nullopt},
+        {"123456789012345678", 18, 123456789012345678ull},
+        {"1234567890123456789", 18, std::nullopt},
+        // Never more than 19 digits, so never an overflow.
+        {"12345678901234567890", 30, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseDecimal(c.text, c.maxDigits), c.want) << c.text;
     }
 }
 

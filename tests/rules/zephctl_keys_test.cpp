@@ -1,6 +1,5 @@
 // zephctl keygen, encode and decode, run as the operator runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,31 +8,18 @@
 #include "base/base64.h"
 #include "rules/signed_document.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_run.h"
 
 namespace zeph {
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ToolRun;
 
 class ZephctlKeysTest : public ::testing::Test {
   protected:
     // Runs zephctl with a shell-quoted argument text.
     ToolRun Zephctl(const std::string& arguments, const std::string& input = "") {
-        const std::string in = dir.Write("stdin", input).string();
-        const std::string out = (dir.Path() / "stdout").string();
-        const std::string err = (dir.Path() / "stderr").string();
-        const std::string command = std::string("'") + ZEPHCTL_PATH + "' " + arguments + " <'" +
-                                    in + "' >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        ToolRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = test::ReadFile(out);
-        run.err = test::ReadFile(err);
-        return run;
+        return test::RunTool(ZEPHCTL_PATH, arguments, dir.Path(), input);
     }
 
     std::string Path(const char* name) const { return (dir.Path() / name).string(); }

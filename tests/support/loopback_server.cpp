@@ -13,6 +13,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/tcp_reset.h"
+
 namespace zeph::test {
 namespace {
 
@@ -46,39 +48,6 @@ auto FindRoute(Map& map, std::string_view path) -> decltype(&map.begin()->second
         }
     }
     return best;
-}
-
-// Aborts the server side of one TCP connection with a reset. The connection
-// is found by its two ports among this process's sockets; disconnecting a
-// socket with linger 0 makes the kernel send RST at once, and the fd stays
-// valid for the server library, which closes it later.
-void ResetConnection(int localPort, int remotePort) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) {
-        return;
-    }
-    while (dirent* entry = readdir(dir)) {
-        const int fd = std::atoi(entry->d_name);
-        struct stat st {};
-        if (fd <= 2 || fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
-            continue;
-        }
-        sockaddr_in local{}, peer{};
-        socklen_t localSize = sizeof local, peerSize = sizeof peer;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort ||
-            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-            ntohs(peer.sin_port) != remotePort) {
-            continue;
-        }
-        linger lin{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &lin, sizeof lin);
-        sockaddr unspec{};
-        unspec.sa_family = AF_UNSPEC;
-        connect(fd, &unspec, sizeof unspec);
-        break;
-    }
-    closedir(dir);
 }
 
 // Bytes of a reply body: in memory or read from an open file.
@@ -368,7 +337,7 @@ void LoopbackServer::Impl::Emit(const httplib::Request& req, httplib::Response& 
             return false;
         }
         if (fault.resetAfter && sent >= *fault.resetAfter) {
-            ResetConnection(localPort, remotePort);
+            platform::ResetTcpConnection(localPort, remotePort);
             return false;
         }
         if (sent >= length) {

@@ -1,23 +1,12 @@
 #include "tools/server/byte_range.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
+
+#include "base/numbers.h"
 
 namespace zeph::server {
 namespace {
-
-std::optional<uint64_t> Number(std::string_view digits) {
-    if (digits.empty() || digits.size() > 19) {
-        return std::nullopt;
-    }
-    uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -51,7 +40,7 @@ RangeAnswer ResolveRange(std::string_view header, uint64_t size) {
     const RangeAnswer unsatisfiable{RangeAnswer::Kind::Unsatisfiable, 0, 0};
     if (a.empty()) {
         // "bytes=-N": the last N bytes.
-        const auto suffix = Number(b);
+        const auto suffix = ParseDecimal(b);
         if (!suffix) {
             return whole;
         }
@@ -61,13 +50,13 @@ RangeAnswer ResolveRange(std::string_view header, uint64_t size) {
         const uint64_t n = std::min(*suffix, size);
         return {RangeAnswer::Kind::Partial, size - n, n};
     }
-    const auto first = Number(a);
+    const auto first = ParseDecimal(a);
     if (!first) {
         return whole;
     }
     uint64_t last = size == 0 ? 0 : size - 1;
     if (!b.empty()) {
-        const auto l = Number(b);
+        const auto l = ParseDecimal(b);
         if (!l || *l < *first) {
             return whole;
         }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "platform/tcp_reset.h"
 #include "rules/signed_document.h"
 #include "tools/server/byte_range.h"
 #include "tools/server/city_table.h"
@@ -258,7 +259,7 @@ void ChannelServer::Impl::Dispatch(const httplib::Request& req, httplib::Respons
         return;
     }
     if (fault.reset) {
-        t_state.reset = ResetConnection(req.local_port, req.remote_port);
+        t_state.reset = platform::ResetTcpConnection(req.local_port, req.remote_port);
         res.status = 500;
         return;
     }
@@ -421,7 +422,7 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
             return false;
         }
         if (fault.resetAfter && sent >= *fault.resetAfter) {
-            t_state.reset = ResetConnection(localPort, remotePort);
+            t_state.reset = platform::ResetTcpConnection(localPort, remotePort);
             return false;
         }
         uint64_t n = std::min<uint64_t>(kChunk, length - sent);

@@ -1,28 +1,17 @@
 #include "tools/server/fault_rules.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <set>
+
+#include "base/numbers.h"
 
 namespace zeph::server {
 namespace {
 
 constexpr uint64_t kMaxSize = uint64_t{1} << 50;
 constexpr std::chrono::milliseconds kMaxDuration = std::chrono::hours(24);
-
-std::optional<uint64_t> ParseNumber(std::string_view digits) {
-    if (digits.empty() || digits.size() > 18) {
-        return std::nullopt;
-    }
-    uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // "1500", "1500ms", "2s", "1m".
 std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text) {
@@ -36,7 +25,7 @@ std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text) {
         text.remove_suffix(1);
         scale = 60 * 1000;
     }
-    const auto value = ParseNumber(text);
+    const auto value = ParseDecimal(text, 18);
     if (!value || *value > static_cast<uint64_t>(kMaxDuration.count()) / scale) {
         return std::nullopt;
     }
@@ -53,7 +42,7 @@ std::optional<uint64_t> ParseSize(std::string_view text) {
         text.remove_suffix(1);
         scale = 1024 * 1024;
     }
-    const auto value = ParseNumber(text);
+    const auto value = ParseDecimal(text, 18);
     if (!value || *value > kMaxSize / scale) {
         return std::nullopt;
     }
@@ -123,7 +112,7 @@ bool ApplyOption(std::string_view word, FaultRule& rule, std::string& error) {
         }
         rule.method = std::string(value);
     } else if (name == "times") {
-        const auto n = ParseNumber(value);
+        const auto n = ParseDecimal(value, 18);
         if (!n || *n == 0) {
             return bad("times must be a positive number");
         }
@@ -135,7 +124,7 @@ bool ApplyOption(std::string_view word, FaultRule& rule, std::string& error) {
         }
         rule.delay = *d;
     } else if (name == "status") {
-        const auto s = ParseNumber(value);
+        const auto s = ParseDecimal(value, 18);
         if (!s || *s < 200 || *s > 599) {
             return bad("status must be 200 to 599");
         }

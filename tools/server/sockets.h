@@ -1,14 +1,9 @@
-// The few socket-level settings the HTTP library does not offer: aborting
-// one accepted connection with a reset (for the "reset" fault rules), an
+// The few socket-level settings the HTTP library does not offer: an
 // exclusive listening port, and a listen backlog deep enough for many
 // clients connecting at once.
 #pragma once
 
 namespace zeph::server {
-
-// Finds the accepted connection by its local and remote ports and aborts it
-// with a TCP reset. True when it was found.
-bool ResetConnection(int localPort, int remotePort);
 
 // For the listening socket before it binds: address reuse (a restarted
 // server gets its port back at once) but no port sharing, so that a second

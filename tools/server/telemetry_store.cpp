@@ -52,6 +52,23 @@ struct Statement {
     }
 };
 
+// Steps through the rows of a prepared query; `row` reads the current one and
+// returns false to stop early.
+template <typename Row>
+bool StepRows(sqlite3* db, sqlite3_stmt* stmt, const char* what, std::string& error, Row row) {
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!row()) {
+            return true;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        error = SqliteError(db, what);
+        return false;
+    }
+    return true;
+}
+
 void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
     sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
@@ -289,8 +306,7 @@ bool TelemetryReader::ForEachReport(std::optional<int32_t> tableNo,
     if (tableNo) {
         sqlite3_bind_int(s.stmt, 1, *tableNo);
     }
-    int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    return StepRows(db, s.stmt, "reading reports", error, [&] {
         StoredReport r;
         r.id = sqlite3_column_int64(s.stmt, 0);
         r.row.receivedAt = sqlite3_column_int64(s.stmt, 1);
@@ -303,15 +319,8 @@ bool TelemetryReader::ForEachReport(std::optional<int32_t> tableNo,
         r.row.clientTime = sqlite3_column_int64(s.stmt, 8);
         r.row.fields = ColumnText(s.stmt, 9);
         r.row.raw = ColumnBlob(s.stmt, 10);
-        if (!fn(r)) {
-            return true;
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        error = SqliteError(db, "reading reports");
-        return false;
-    }
-    return true;
+        return fn(r);
+    });
 }
 
 bool TelemetryReader::ForEachRejected(const std::function<bool(const StoredRejected&)>& fn,
@@ -325,23 +334,15 @@ bool TelemetryReader::ForEachRejected(const std::function<bool(const StoredRejec
         error = SqliteError(db, "reading rejected records");
         return false;
     }
-    int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    return StepRows(db, s.stmt, "reading rejected records", error, [&] {
         StoredRejected r;
         r.id = sqlite3_column_int64(s.stmt, 0);
         r.row.receivedAt = sqlite3_column_int64(s.stmt, 1);
         r.row.remote = ColumnText(s.stmt, 2);
         r.row.reason = ColumnText(s.stmt, 3);
         r.row.raw = ColumnBlob(s.stmt, 4);
-        if (!fn(r)) {
-            return true;
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        error = SqliteError(db, "reading rejected records");
-        return false;
-    }
-    return true;
+        return fn(r);
+    });
 }
 
 }  // namespace zeph::server
