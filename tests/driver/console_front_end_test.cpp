@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <chrono>
+#include <thread>
 #include <algorithm>
 
 #include "app/console_front_end.h"
@@ -71,8 +73,12 @@ TEST_F(ConsoleFrontEndTest, PrintsProgressAndTheOutcome) {
     EXPECT_NE(out.find("zephsetup: progress: 20%, "), std::string::npos) << out;
     EXPECT_NE(out.find("zephsetup: installing, please do not interrupt\n"), std::string::npos) << out;
     EXPECT_NE(out.find("zephsetup: finished: the packages were started\n"), std::string::npos) << out;
-    // Both packages and the run list's program.
-    const std::string record = test::ReadFile(m_record);
+    // Both packages and the run list's program, each its own process.
+    std::string record;
+    for (int i = 0; i < 500 && std::count(record.begin(), record.end(), '\n') < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        record = test::ReadFile(m_record);
+    }
     EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 3) << record;
 }
 
@@ -102,9 +108,15 @@ TEST_F(ConsoleFrontEndTest, ThePopupGetsThePresetAnswer) {
         EXPECT_NE(out.find(std::string("zephsetup: recommendation pop-up: ") + word + "\n"),
                   std::string::npos)
             << out;
-        EXPECT_EQ(test::ReadFile(m_record).find("ZephSetup_core.exe [&-rs:5]") != std::string::npos,
-                  started)
-            << word;
+        // The guard and the run list's program start either way.
+        const long lines = started ? 3 : 2;
+        std::string record;
+        for (int i = 0; i < 500 && std::count(record.begin(), record.end(), '\n') < lines; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            record = test::ReadFile(m_record);
+        }
+        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), lines) << record;
+        EXPECT_EQ(record.find("ZephSetup_core.exe [&-rs:5]") != std::string::npos, started) << word;
     }
 }
 

@@ -110,6 +110,12 @@ std::ostream& operator<<(std::ostream& out, const Step& s) {
                << s.text << "\"}";
 }
 
+bool AnyLineHas(const std::vector<std::string>& lines, std::string_view fragment) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(fragment) != std::string::npos;
+    });
+}
+
 // Table 4680 as (code, subcode, number1, number2).
 using Condition = std::array<int, 4>;
 
@@ -225,20 +231,17 @@ TEST_F(DriverTest, TheSampleChannelInstallsEndToEnd) {
     KMain driver(1);
     EXPECT_EQ(RunAsWorker(driver), 0);
 
-    // Both packages, then the run list's first item (the core package again).
+    // Both packages and the run list's first item (the core package again).
+    // Each is its own process: their lines come in any order.
     const std::vector<std::string> lines = PackageLines(3);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("ZephSetup_core.exe [&-rs:5] [-channel:sample] [tod1=716] [tod2=1] "
-                            "[-semtype:1]"),
-              std::string::npos)
-        << lines[0];
-    EXPECT_NE(lines[1].find("ZephSetup_guard.exe [&-rs:5] [-component:guard] [tod1=716] [tod2=1]"),
-              std::string::npos)
-        << lines[1];
-    // A run item's param text is passed as written.
-    EXPECT_NE(lines[2].find("ZephSetup_core.exe [-after-install] [-folder:%TEMP%\\ZephSetup]"),
-              std::string::npos)
-        << lines[2];
+    EXPECT_EQ(lines.size(), 3u);
+    for (const char* expected :
+         {"ZephSetup_core.exe [&-rs:5] [-channel:sample] [tod1=716] [tod2=1] [-semtype:1]",
+          "ZephSetup_guard.exe [&-rs:5] [-component:guard] [tod1=716] [tod2=1]",
+          // A run item's param text is passed as written.
+          "ZephSetup_core.exe [-after-install] [-folder:%TEMP%\\ZephSetup]"}) {
+        EXPECT_TRUE(AnyLineHas(lines, expected)) << expected;
+    }
     EXPECT_EQ(Md5File((HostTemp() / "ZephSetup/ZephSetup_core.exe").string()).value_or(Md5Digest{}),
               Md5(test::ReadFile(m_server.Channel() / "sem/installer/ZephSetup_core.exe")));
 
@@ -335,9 +338,10 @@ TEST_F(DriverTest, DigestMismatchesFailTheFileInTheDigestAndLoadPhases) {
     // The guard, then the run list's item: the core file is there, only not
     // launched as a package.
     const std::vector<std::string> lines = PackageLines(2);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find("ZephSetup_guard.exe [&-rs:5]"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("ZephSetup_core.exe [-after-install]"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(AnyLineHas(lines, "ZephSetup_guard.exe [&-rs:5]"));
+    EXPECT_TRUE(AnyLineHas(lines, "ZephSetup_core.exe [-after-install]"));
+    EXPECT_FALSE(AnyLineHas(lines, "ZephSetup_core.exe [&-rs:5]"));
 }
 
 TEST_F(DriverTest, OnlyDigestFailuresEndTheRunBeforeLoading) {
@@ -463,6 +467,36 @@ TEST_F(DriverTest, ARefusedInstallRunsOnlyTheRunList) {
     EXPECT_EQ(RunAsWorker(driver), 200);
     EXPECT_EQ(Steps({21, 30}), (std::vector<Step>{{21, 200, 0, 0, ""}}));
     EXPECT_TRUE(test::ReadFile(m_record).empty());
+}
+
+TEST_F(DriverTest, TheSoftwareManagerPathDownloadsAndStartsOneFile) {
+    const std::u16string url =
+        U16("http://127.0.0.1:" + std::to_string(m_server.Port()) + "/sem/installer/ZephSetup_core.exe");
+    const std::u16string md5 = U16(kCoreMd5);
+    struct Case {
+        const char* name;
+        std::u16string fileName;
+        std::u16string md5;
+        int32_t expected;
+        bool started;
+    } cases[] = {
+        {"empty name does nothing", u"", md5, 0, false},
+        {"name leaving the folder", u"..\\evil.exe", md5, ToInt(DriverResult::EmptyUrlOrPath), false},
+        {"digest differs", u"soft.exe", u"00000000000000000000000000000000",
+         ToInt(DriverResult::Md5Mismatch), false},
+        {"downloaded and started", u"soft.exe", md5, 0, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_record);
+        KMain driver(1);
+        EXPECT_EQ(driver.DownloadSoftware(c.fileName, url, c.md5, false), c.expected) << c.name;
+        const std::vector<std::string> lines = PackageLines(c.started ? 1 : 0);
+        EXPECT_EQ(lines.size(), c.started ? 1u : 0u) << c.name;
+        if (c.started) {
+            EXPECT_NE(lines[0].find("/drive_c/kinsttemp/soft.exe"), std::string::npos) << lines[0];
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_profile.DriveC().parent_path() / "evil.exe"));
 }
 
 bool IcmpPermitted() {
