@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace zeph::platform {
@@ -125,6 +126,16 @@ PingResult Ping(std::string_view host, uint32_t timeoutMs, std::string_view payl
     }
     ::close(fd);
     return result;
+}
+
+bool IcmpPermitted() {
+    if (geteuid() == 0) {
+        return true;
+    }
+    std::ifstream range("/proc/sys/net/ipv4/ping_group_range");
+    long low = 1, high = 0;
+    range >> low >> high;
+    return static_cast<long>(getegid()) >= low && static_cast<long>(getegid()) <= high;
 }
 
 }  // namespace zeph::platform

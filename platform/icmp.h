@@ -24,4 +24,8 @@ struct PingResult {
 PingResult Ping(std::string_view host, uint32_t timeoutMs,
                 std::string_view payload = "Data Buffer");
 
+// Whether this process may send echo requests at all: as root (raw socket)
+// or within the group range of unprivileged ICMP sockets.
+bool IcmpPermitted();
+
 }  // namespace zeph::platform

@@ -21,6 +21,7 @@
 #include "base/md5.h"
 #include "base/strings.h"
 #include "net/downloader.h"
+#include "platform/icmp.h"
 #include "platform/files.h"
 #include "platform/system_info.h"
 #include "report/report_context.h"
@@ -499,16 +500,6 @@ TEST_F(DriverTest, TheSoftwareManagerPathDownloadsAndStartsOneFile) {
     EXPECT_FALSE(fs::exists(m_profile.DriveC().parent_path() / "evil.exe"));
 }
 
-bool IcmpPermitted() {
-    if (geteuid() == 0) {
-        return true;
-    }
-    std::ifstream range("/proc/sys/net/ipv4/ping_group_range");
-    long low = 1, high = 0;
-    range >> low >> high;
-    return static_cast<long>(getegid()) >= low && static_cast<long>(getegid()) <= high;
-}
-
 class SlowHostTest : public DriverTest {
 protected:
     SlowHostTest()
@@ -518,7 +509,7 @@ protected:
 };
 
 TEST_F(SlowHostTest, ATimeOutIsRetriedByTheResumableDownloadWhenTheProbeAnswers) {
-    if (!IcmpPermitted()) {
+    if (!platform::IcmpPermitted()) {
         GTEST_SKIP() << "ICMP echo is not permitted to this user: the probe cannot answer";
     }
     FileSpec slow = Core();
