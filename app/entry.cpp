@@ -62,6 +62,7 @@ int WinMain(const std::u16string& commandLine, IInstallerScreens& screens) {
         }
     }
     InstallCrashHandler();
+    InstallRuleReports();
     const std::u16string exePath = platform::GetModuleFileName();
     AddFirewallException(exePath);
     RunInstaller(commandLine, screens, exePath);

@@ -1,5 +1,6 @@
 #include "app/report_hooks.h"
 
+#include "report/condition_reporter.h"
 #include "report/dump_mgr.h"
 #include "report/ocpc.h"
 #include "report/report_context.h"
@@ -15,6 +16,8 @@ constexpr uint32_t kReportQueueStopMs = 3000;
 }  // namespace
 
 void InstallCrashHandler() { GetDumpMgr().Install(); }
+
+void InstallRuleReports() { InstallConditionReporter(); }
 
 void SendUpdateReport(const UpdateOutcome& outcome) {
     ZEdozureRare::KUpdateInfoReport report;

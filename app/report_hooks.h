@@ -9,6 +9,8 @@
 namespace zeph {
 
 void InstallCrashHandler();
+// Lets the check leaves send their condition reports.
+void InstallRuleReports();
 void SendUpdateReport(const UpdateOutcome& outcome);
 void InitConversionReports();
 // Publishes the channel and the machine identity to the reports and starts
