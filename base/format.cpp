@@ -38,7 +38,7 @@ namespace {
 
 enum class Size { Default, Short, Long, LongLong, SizeT, IntMax, PtrDiff };
 
-struct Spec {
+struct Directive {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -47,28 +47,28 @@ struct Spec {
 };
 
 // Pads a text field to the width the way printf does for %s.
-void AppendPadded(std::u16string& out, std::u16string_view text, const Spec& spec) {
-    if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-        text = text.substr(0, static_cast<size_t>(spec.precision));
+void AppendPadded(std::u16string& out, std::u16string_view text, const Directive& directive) {
+    if (directive.precision >= 0 && text.size() > static_cast<size_t>(directive.precision)) {
+        text = text.substr(0, static_cast<size_t>(directive.precision));
     }
-    const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+    const size_t width = directive.width > 0 ? static_cast<size_t>(directive.width) : 0;
     const size_t pad = width > text.size() ? width - text.size() : 0;
-    if (!spec.leftAlign) {
+    if (!directive.leftAlign) {
         out.append(pad, u' ');
     }
     out.append(text);
-    if (spec.leftAlign) {
+    if (directive.leftAlign) {
         out.append(pad, u' ');
     }
 }
 
-std::string NarrowSpec(const Spec& spec, std::string_view length, char conversion) {
-    std::string s = "%" + spec.flags;
-    if (spec.width >= 0) {
-        s += std::to_string(spec.width);
+std::string NarrowDirective(const Directive& directive, std::string_view length, char conversion) {
+    std::string s = "%" + directive.flags;
+    if (directive.width >= 0) {
+        s += std::to_string(directive.width);
     }
-    if (spec.precision >= 0) {
-        s += "." + std::to_string(spec.precision);
+    if (directive.precision >= 0) {
+        s += "." + std::to_string(directive.precision);
     }
     s += length;
     s += conversion;
@@ -76,9 +76,9 @@ std::string NarrowSpec(const Spec& spec, std::string_view length, char conversio
 }
 
 template <typename T>
-void AppendNumber(std::u16string& out, const Spec& spec, std::string_view length, char conversion,
+void AppendNumber(std::u16string& out, const Directive& directive, std::string_view length, char conversion,
                   T value) {
-    const std::string narrowFormat = NarrowSpec(spec, length, conversion);
+    const std::string narrowFormat = NarrowDirective(directive, length, conversion);
     char buffer[128];
     // The narrow format is rebuilt from a parsed conversion of our own literal.
 #pragma GCC diagnostic push
@@ -108,36 +108,36 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
             out.push_back(u'%');
             continue;
         }
-        Spec spec;
+        Directive directive;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
             if (*p == u'-') {
-                spec.leftAlign = true;
+                directive.leftAlign = true;
             }
-            spec.flags.push_back(static_cast<char>(*p));
+            directive.flags.push_back(static_cast<char>(*p));
             ++p;
         }
         if (*p == u'*') {
-            spec.width = va_arg(ap, int);
-            if (spec.width < 0) {
-                spec.leftAlign = true;
-                spec.flags.push_back('-');
-                spec.width = -spec.width;
+            directive.width = va_arg(ap, int);
+            if (directive.width < 0) {
+                directive.leftAlign = true;
+                directive.flags.push_back('-');
+                directive.width = -directive.width;
             }
             ++p;
         } else {
             for (; *p >= u'0' && *p <= u'9'; ++p) {
-                spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p - u'0');
+                directive.width = (directive.width < 0 ? 0 : directive.width * 10) + (*p - u'0');
             }
         }
         if (*p == u'.') {
             ++p;
-            spec.precision = 0;
+            directive.precision = 0;
             if (*p == u'*') {
-                spec.precision = va_arg(ap, int);
+                directive.precision = va_arg(ap, int);
                 ++p;
             } else {
                 for (; *p >= u'0' && *p <= u'9'; ++p) {
-                    spec.precision = spec.precision * 10 + (*p - u'0');
+                    directive.precision = directive.precision * 10 + (*p - u'0');
                 }
             }
         }
@@ -149,31 +149,31 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
             if (*p == u'h') {
                 ++p;
             }
-            spec.size = Size::Short;
+            directive.size = Size::Short;
             narrowText = true;
         } else if (*p == u'l') {
             ++p;
             if (*p == u'l') {
                 ++p;
-                spec.size = Size::LongLong;
+                directive.size = Size::LongLong;
             } else {
-                spec.size = Size::Long;
+                directive.size = Size::Long;
                 wideText = true;
             }
         } else if (*p == u'I' && p[1] == u'6' && p[2] == u'4') {
             p += 3;
-            spec.size = Size::LongLong;
+            directive.size = Size::LongLong;
         } else if (*p == u'I' && p[1] == u'3' && p[2] == u'2') {
             p += 3;
         } else if (*p == u'z') {
             ++p;
-            spec.size = Size::SizeT;
+            directive.size = Size::SizeT;
         } else if (*p == u'j') {
             ++p;
-            spec.size = Size::IntMax;
+            directive.size = Size::IntMax;
         } else if (*p == u't') {
             ++p;
-            spec.size = Size::PtrDiff;
+            directive.size = Size::PtrDiff;
         }
         const char16_t conversion = *p;
         if (conversion == 0) {
@@ -182,21 +182,21 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
         switch (conversion) {
             case u'd':
             case u'i': {
-                switch (spec.size) {
+                switch (directive.size) {
                     case Size::LongLong:
                     case Size::IntMax:
-                        AppendNumber(out, spec, "ll", 'd', va_arg(ap, long long));
+                        AppendNumber(out, directive, "ll", 'd', va_arg(ap, long long));
                         break;
                     case Size::SizeT:
                     case Size::PtrDiff:
                     case Size::Long:
-                        AppendNumber(out, spec, "l", 'd', va_arg(ap, long));
+                        AppendNumber(out, directive, "l", 'd', va_arg(ap, long));
                         break;
                     case Size::Short:
-                        AppendNumber(out, spec, "", 'd', static_cast<short>(va_arg(ap, int)));
+                        AppendNumber(out, directive, "", 'd', static_cast<short>(va_arg(ap, int)));
                         break;
                     default:
-                        AppendNumber(out, spec, "", 'd', va_arg(ap, int));
+                        AppendNumber(out, directive, "", 'd', va_arg(ap, int));
                 }
                 break;
             }
@@ -205,22 +205,22 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
             case u'X':
             case u'o': {
                 const char c = static_cast<char>(conversion);
-                switch (spec.size) {
+                switch (directive.size) {
                     case Size::LongLong:
                     case Size::IntMax:
-                        AppendNumber(out, spec, "ll", c, va_arg(ap, unsigned long long));
+                        AppendNumber(out, directive, "ll", c, va_arg(ap, unsigned long long));
                         break;
                     case Size::SizeT:
                     case Size::PtrDiff:
                     case Size::Long:
-                        AppendNumber(out, spec, "l", c, va_arg(ap, unsigned long));
+                        AppendNumber(out, directive, "l", c, va_arg(ap, unsigned long));
                         break;
                     case Size::Short:
-                        AppendNumber(out, spec, "", c,
+                        AppendNumber(out, directive, "", c,
                                      static_cast<unsigned short>(va_arg(ap, unsigned)));
                         break;
                     default:
-                        AppendNumber(out, spec, "", c, va_arg(ap, unsigned));
+                        AppendNumber(out, directive, "", c, va_arg(ap, unsigned));
                 }
                 break;
             }
@@ -230,10 +230,10 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
             case u'E':
             case u'g':
             case u'G':
-                AppendNumber(out, spec, "", static_cast<char>(conversion), va_arg(ap, double));
+                AppendNumber(out, directive, "", static_cast<char>(conversion), va_arg(ap, double));
                 break;
             case u'p':
-                AppendNumber(out, spec, "", 'p', va_arg(ap, void*));
+                AppendNumber(out, directive, "", 'p', va_arg(ap, void*));
                 break;
             case u'c':
             case u'C': {
@@ -241,7 +241,7 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
                 const bool narrow = conversion == u'C' ? !wideText : narrowText;
                 const char16_t ch = narrow ? static_cast<unsigned char>(value)
                                            : static_cast<char16_t>(value);
-                AppendPadded(out, std::u16string_view(&ch, 1), spec);
+                AppendPadded(out, std::u16string_view(&ch, 1), directive);
                 break;
             }
             case u's':
@@ -249,10 +249,10 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
                 const bool narrow = conversion == u'S' ? !wideText : narrowText;
                 if (narrow) {
                     const char* s = va_arg(ap, const char*);
-                    AppendPadded(out, Utf8ToUtf16(s ? s : "(null)"), spec);
+                    AppendPadded(out, Utf8ToUtf16(s ? s : "(null)"), directive);
                 } else {
                     const char16_t* s = va_arg(ap, const char16_t*);
-                    AppendPadded(out, s ? std::u16string_view(s) : u"(null)", spec);
+                    AppendPadded(out, s ? std::u16string_view(s) : u"(null)", directive);
                 }
                 break;
             }

@@ -85,20 +85,20 @@ std::u16string FillIntegerConversion(std::u16string_view text, int32_t value) {
         }
         // %[flags][width][.precision][length]conversion
         size_t j = i + 1;
-        std::string spec = "%";
+        std::string directive = "%";
         while (j < text.size() && std::u16string_view(u"-+ #0").find(text[j]) != std::u16string_view::npos) {
-            spec += static_cast<char>(text[j++]);
+            directive += static_cast<char>(text[j++]);
         }
         auto digits = [&] {
             size_t count = 0;
             while (j < text.size() && text[j] >= u'0' && text[j] <= u'9' && count < 3) {
-                spec += static_cast<char>(text[j++]);
+                directive += static_cast<char>(text[j++]);
                 ++count;
             }
         };
         digits();
         if (j < text.size() && text[j] == u'.') {
-            spec += '.';
+            directive += '.';
             ++j;
             digits();
         }
@@ -107,13 +107,13 @@ std::u16string FillIntegerConversion(std::u16string_view text, int32_t value) {
             ++j;
         }
         if (j < text.size() && IsIntegerConversion(text[j])) {
-            spec += static_cast<char>(text[j]);
+            directive += static_cast<char>(text[j]);
             char buffer[64];
             // The conversion is rebuilt from checked characters only: at most
             // three width and precision digits, so it always fits.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+            std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
 #pragma GCC diagnostic pop
             std::u16string result(text.substr(0, i));
             result += U16(buffer);

@@ -69,12 +69,12 @@ BlockFailure ReadBlock(Reader& in, const TableSpec& table, std::vector<FieldValu
 
     size_t bitIndex = 0;
     for (size_t i = 0; i < table.fields.size(); ++i) {
-        const FieldSpec& spec = table.fields[i];
-        FieldValue value{spec.name, spec.kind, 0, {}};
+        const FieldSpec& layout = table.fields[i];
+        FieldValue value{layout.name, layout.kind, 0, {}};
         const size_t offset = in.Pos();
         std::span<const uint8_t> b;
         bool whole = true;
-        switch (spec.kind) {
+        switch (layout.kind) {
             case FieldKind::Bit:
                 value.number = (bitmap[bitIndex / 8] >> (bitIndex % 8)) & 1;
                 ++bitIndex;
@@ -249,19 +249,19 @@ DecodeResult DecodeRecord(std::span<const uint8_t> bytes) {
         return fail(DecodeError::TruncatedField,
                     Format("truncated table number of the second block at offset %zu", in.Pos()));
     }
-    const TableSpec* spec = FindTableSpec(static_cast<uint16_t>(table));
-    if (spec == nullptr) {
+    const TableSpec* layout = FindTableSpec(static_cast<uint16_t>(table));
+    if (layout == nullptr) {
         return fail(DecodeError::UnknownTable, Format("unknown table %u", table));
     }
-    result.record.tableNumber = spec->number;
-    result.record.tableName = spec->name;
-    failure = ReadBlock(in, *spec, result.record.fields);
+    result.record.tableNumber = layout->number;
+    result.record.tableName = layout->name;
+    failure = ReadBlock(in, *layout, result.record.fields);
     if (failure.error != DecodeError::None) {
         return fail(failure.error, std::move(failure.reason));
     }
     if (in.Left() != 0) {
         return fail(DecodeError::TrailingBytes,
-                    Format("%zu bytes after the last field of table %u", in.Left(), spec->number));
+                    Format("%zu bytes after the last field of table %u", in.Left(), layout->number));
     }
     return result;
 }

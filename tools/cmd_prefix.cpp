@@ -78,25 +78,25 @@ std::string ProfileRoot(Args& args) {
 }
 
 // "D=/mnt/usb,removable,usb,2048"
-bool ParseDrive(const std::string& spec, DriveSpec& drive, std::string& error) {
-    if (spec.size() < 3 || spec[1] != '=' ||
-        !((spec[0] >= 'A' && spec[0] <= 'Z') || (spec[0] >= 'a' && spec[0] <= 'z'))) {
-        error = "--drive wants L=PATH[,TYPE[,BUS[,FREE_MB]]], not \"" + spec + "\"";
+bool ParseDrive(const std::string& argument, DriveSpec& drive, std::string& error) {
+    if (argument.size() < 3 || argument[1] != '=' ||
+        !((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'))) {
+        error = "--drive wants L=PATH[,TYPE[,BUS[,FREE_MB]]], not \"" + argument + "\"";
         return false;
     }
-    drive.letter = AsciiToUpper(static_cast<char16_t>(spec[0]));
+    drive.letter = AsciiToUpper(static_cast<char16_t>(argument[0]));
     std::vector<std::string> parts;
     size_t pos = 2;
-    while (pos <= spec.size()) {
-        size_t comma = spec.find(',', pos);
+    while (pos <= argument.size()) {
+        size_t comma = argument.find(',', pos);
         if (comma == std::string::npos) {
-            comma = spec.size();
+            comma = argument.size();
         }
-        parts.push_back(spec.substr(pos, comma - pos));
+        parts.push_back(argument.substr(pos, comma - pos));
         pos = comma + 1;
     }
     if (parts[0].empty()) {
-        error = "--drive " + spec + ": the host folder is missing";
+        error = "--drive " + argument + ": the host folder is missing";
         return false;
     }
     drive.hostPath = parts[0];  // a relative folder is inside the profile
@@ -104,7 +104,7 @@ bool ParseDrive(const std::string& spec, DriveSpec& drive, std::string& error) {
     if (parts.size() > 1 && !parts[1].empty()) {
         const auto type = ParseDriveType(parts[1]);
         if (!type) {
-            error = "--drive " + spec + ": unknown type \"" + parts[1] + "\"";
+            error = "--drive " + argument + ": unknown type \"" + parts[1] + "\"";
             return false;
         }
         drive.type = *type;
@@ -115,7 +115,7 @@ bool ParseDrive(const std::string& spec, DriveSpec& drive, std::string& error) {
     if (parts.size() > 2 && !parts[2].empty()) {
         const auto bus = ParseBusType(parts[2]);
         if (!bus) {
-            error = "--drive " + spec + ": unknown bus \"" + parts[2] + "\"";
+            error = "--drive " + argument + ": unknown bus \"" + parts[2] + "\"";
             return false;
         }
         drive.bus = *bus;
@@ -123,13 +123,13 @@ bool ParseDrive(const std::string& spec, DriveSpec& drive, std::string& error) {
     if (parts.size() > 3 && !parts[3].empty()) {
         uint64_t mb = 0;
         if (!ParseUnsigned(parts[3], UINT64_MAX >> 20, mb)) {
-            error = "--drive " + spec + ": FREE_MB must be a number";
+            error = "--drive " + argument + ": FREE_MB must be a number";
             return false;
         }
         drive.freeMb = mb;
     }
     if (parts.size() > 4) {
-        error = "--drive " + spec + ": too many fields";
+        error = "--drive " + argument + ": too many fields";
         return false;
     }
     return true;
