@@ -282,20 +282,28 @@ WinError RegKey::CreateSubKey(std::u16string_view subKey, RegKey& out,
     return e;
 }
 
-WinError RegKey::GetValue(std::u16string_view name, RegValueEntry& out) const {
+WinError RegKey::ReadNode(std::shared_ptr<const RegNode>& tree, const RegNode*& node) const {
     if (!IsOpen()) {
         return WinError::InvalidHandle;
     }
     if (!CanRead(m_access)) {
         return WinError::AccessDenied;
     }
-    std::shared_ptr<const RegNode> tree;
     if (const WinError e = m_registry->Store(m_hive)->Read(tree); e != WinError::Success) {
         return e;
     }
-    const RegNode* node = tree->Find(m_path);
+    node = tree->Find(m_path);
     if (node == nullptr) {
         return WinError::KeyDeleted;
+    }
+    return WinError::Success;
+}
+
+WinError RegKey::GetValue(std::u16string_view name, RegValueEntry& out) const {
+    std::shared_ptr<const RegNode> tree;
+    const RegNode* node = nullptr;
+    if (const WinError e = ReadNode(tree, node); e != WinError::Success) {
+        return e;
     }
     const RegValueEntry* value = node->FindValue(name);
     if (value == nullptr) {
@@ -515,19 +523,10 @@ WinError RegKey::DeleteSubKeyTree(std::u16string_view subKey) {
 
 WinError RegKey::EnumSubKeys(std::vector<std::u16string>& names) const {
     names.clear();
-    if (!IsOpen()) {
-        return WinError::InvalidHandle;
-    }
-    if (!CanRead(m_access)) {
-        return WinError::AccessDenied;
-    }
     std::shared_ptr<const RegNode> tree;
-    if (const WinError e = m_registry->Store(m_hive)->Read(tree); e != WinError::Success) {
+    const RegNode* node = nullptr;
+    if (const WinError e = ReadNode(tree, node); e != WinError::Success) {
         return e;
-    }
-    const RegNode* node = tree->Find(m_path);
-    if (node == nullptr) {
-        return WinError::KeyDeleted;
     }
     for (const auto& [key, child] : node->children) {
         names.push_back(child->name);
@@ -537,19 +536,10 @@ WinError RegKey::EnumSubKeys(std::vector<std::u16string>& names) const {
 
 WinError RegKey::EnumValues(std::vector<RegValueEntry>& values) const {
     values.clear();
-    if (!IsOpen()) {
-        return WinError::InvalidHandle;
-    }
-    if (!CanRead(m_access)) {
-        return WinError::AccessDenied;
-    }
     std::shared_ptr<const RegNode> tree;
-    if (const WinError e = m_registry->Store(m_hive)->Read(tree); e != WinError::Success) {
+    const RegNode* node = nullptr;
+    if (const WinError e = ReadNode(tree, node); e != WinError::Success) {
         return e;
-    }
-    const RegNode* node = tree->Find(m_path);
-    if (node == nullptr) {
-        return WinError::KeyDeleted;
     }
     values = node->values;
     return WinError::Success;

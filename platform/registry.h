@@ -77,6 +77,8 @@ struct RegValueEntry {
 
 class Registry;
 
+struct RegNode;
+
 class RegKey {
   public:
     RegKey();
@@ -150,6 +152,10 @@ class RegKey {
     RegView View() const { return m_view; }
 
   private:
+    // The checks every read makes (open, readable, key still there); on
+    // success `node` is the key in `tree`, which keeps it alive.
+    WinError ReadNode(std::shared_ptr<const RegNode>& tree, const RegNode*& node) const;
+
     std::shared_ptr<Registry> m_registry;  // keeps the hives of the key's profile
     Hive m_hive = Hive::LocalMachine;
     std::vector<std::u16string> m_path;  // resolved components

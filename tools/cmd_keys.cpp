@@ -179,57 +179,61 @@ std::optional<zeph::RsaKey> LoadKey(Args& args, bool needPrivate, std::string& e
     return key;
 }
 
-int RunEncode(const Args& argsIn) {
-    Args args = argsIn;
-    std::string error;
-    const auto key = LoadKey(args, true, error);
-    if (!key) {
-        return Fail(error);
-    }
+// What encode and decode both take: the key, --out, and the document read
+// from the input named (or standard input).
+struct DocumentJob {
+    std::optional<zeph::RsaKey> key;
     std::string outPath;
-    TakeOption(args, "--out", outPath);
-    std::string input;
-    if (!NoOptionsLeft(args, error) || !TakeInput(args, input, error)) {
-        return Fail(error);
-    }
     std::string text;
-    if (!ReadInput(input, text, error)) {
+};
+
+std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, bool needPrivate, std::string& error) {
+    Args args = argsIn;
+    DocumentJob job;
+    job.key = LoadKey(args, needPrivate, error);
+    if (!job.key) {
+        return std::nullopt;
+    }
+    TakeOption(args, "--out", job.outPath);
+    std::string input;
+    if (!NoOptionsLeft(args, error) || !TakeInput(args, input, error) ||
+        !ReadInput(input, job.text, error)) {
+        return std::nullopt;
+    }
+    return job;
+}
+
+int RunEncode(const Args& argsIn) {
+    std::string error;
+    const auto job = TakeDocumentJob(argsIn, true, error);
+    if (!job) {
         return Fail(error);
     }
+    const std::string& text = job->text;
     if (text.empty()) {
         return Fail("the document is empty");
     }
     if (text.find('\0') != std::string::npos) {
         return Fail("the document holds a NUL byte; the installer would cut the text there");
     }
-    const auto encoded = zeph::EncodeSignedDocument(text, *key);
+    const auto encoded = zeph::EncodeSignedDocument(text, *job->key);
     if (!encoded) {
         return Fail("signing failed");
     }
-    if (!WriteOutput(outPath, *encoded, error)) {
+    if (!WriteOutput(job->outPath, *encoded, error)) {
         return Fail(error);
     }
     return 0;
 }
 
 int RunDecode(const Args& argsIn) {
-    Args args = argsIn;
     std::string error;
-    const auto key = LoadKey(args, false, error);
-    if (!key) {
+    const auto job = TakeDocumentJob(argsIn, false, error);
+    if (!job) {
         return Fail(error);
     }
-    std::string outPath;
-    TakeOption(args, "--out", outPath);
-    std::string input;
-    if (!NoOptionsLeft(args, error) || !TakeInput(args, input, error)) {
-        return Fail(error);
-    }
-    std::string body;
-    if (!ReadInput(input, body, error)) {
-        return Fail(error);
-    }
-    const zeph::DecodedDocument decoded = zeph::DecodeSignedDocument(body, *key);
+    const std::string& body = job->text;
+    const zeph::DecodedDocument decoded = zeph::DecodeSignedDocument(body, *job->key);
     switch (decoded.status) {
         case zeph::DecodeStatus::Ok:
             break;
@@ -241,7 +245,7 @@ int RunDecode(const Args& argsIn) {
         }
         case zeph::DecodeStatus::BadLength:
             return Fail("the decoded length is not a multiple of " +
-                        std::to_string(key->BlockSize()) + " bytes");
+                        std::to_string(job->key->BlockSize()) + " bytes");
         case zeph::DecodeStatus::BadBlock:
             return Fail("block " + std::to_string(decoded.failedBlock + 1) +
                         " does not open with this key (" + std::to_string(decoded.text.size()) +
@@ -252,7 +256,7 @@ int RunDecode(const Args& argsIn) {
     if (decoded.text.empty()) {
         return Fail("the document decodes to no text");
     }
-    if (!WriteOutput(outPath, decoded.text, error)) {
+    if (!WriteOutput(job->outPath, decoded.text, error)) {
         return Fail(error);
     }
     return 0;
