@@ -485,6 +485,29 @@ WinError MoveFile(std::u16string_view from, std::u16string_view to, MoveFlags fl
     return ErrorFor(errno, target);
 }
 
+namespace {
+
+// Reads the file to its end in 64 KiB pieces, handing each to `sink`; the
+// first failure of either ends it.
+template <typename Sink>
+WinError ReadChunks(File& file, Sink&& sink) {
+    char buffer[65536];
+    for (;;) {
+        size_t got = 0;
+        if (const WinError e = file.Read(buffer, sizeof buffer, &got); e != WinError::Success) {
+            return e;
+        }
+        if (got == 0) {
+            return WinError::Success;
+        }
+        if (const WinError e = sink(buffer, got); e != WinError::Success) {
+            return e;
+        }
+    }
+}
+
+}  // namespace
+
 WinError CopyFile(std::u16string_view from, std::u16string_view to, CopyMode mode) {
     File source;
     if (const WinError e =
@@ -501,18 +524,10 @@ WinError CopyFile(std::u16string_view from, std::u16string_view to, CopyMode mod
         e != WinError::Success) {
         return e;
     }
-    char buffer[65536];
-    for (;;) {
-        size_t got = 0;
-        if (const WinError e = source.Read(buffer, sizeof buffer, &got); e != WinError::Success) {
-            return e;
-        }
-        if (got == 0) {
-            break;
-        }
-        if (const WinError e = target.Write(buffer, got); e != WinError::Success) {
-            return e;
-        }
+    if (const WinError e = ReadChunks(
+            source, [&](const char* data, size_t size) { return target.Write(data, size); });
+        e != WinError::Success) {
+        return e;
     }
     struct stat st {};
     if (::fstat(source.NativeHandle(), &st) == 0) {
@@ -764,17 +779,10 @@ WinError ReadWholeFile(std::u16string_view path, std::string& bytes) {
         e != WinError::Success) {
         return e;
     }
-    char buffer[65536];
-    for (;;) {
-        size_t got = 0;
-        if (const WinError e = file.Read(buffer, sizeof buffer, &got); e != WinError::Success) {
-            return e;
-        }
-        if (got == 0) {
-            return WinError::Success;
-        }
-        bytes.append(buffer, got);
-    }
+    return ReadChunks(file, [&](const char* data, size_t size) {
+        bytes.append(data, size);
+        return WinError::Success;
+    });
 }
 
 MappedFile::~MappedFile() {

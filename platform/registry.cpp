@@ -213,6 +213,15 @@ void RegKey::Close() {
     m_path.clear();
 }
 
+void RegKey::Assign(std::shared_ptr<Registry> registry, Hive hive, std::vector<std::u16string> path,
+                    RegView view, RegAccess access) {
+    m_registry = std::move(registry);
+    m_hive = hive;
+    m_path = std::move(path);
+    m_view = view;
+    m_access = access;
+}
+
 WinError RegKey::Open(Hive hive, std::u16string_view subKey, RegAccess access, RegView view,
                       RegKey& out) {
     out.Close();
@@ -220,11 +229,7 @@ WinError RegKey::Open(Hive hive, std::u16string_view subKey, RegAccess access, R
     std::vector<std::u16string> path;
     const WinError e = OpenAt(registry, hive, {}, subKey, access, view, path);
     if (e == WinError::Success) {
-        out.m_registry = std::move(registry);
-        out.m_hive = hive;
-        out.m_path = std::move(path);
-        out.m_view = view;
-        out.m_access = access;
+        out.Assign(std::move(registry), hive, std::move(path), view, access);
     }
     return e;
 }
@@ -236,11 +241,7 @@ WinError RegKey::Create(Hive hive, std::u16string_view subKey, RegView view, Reg
     std::vector<std::u16string> path;
     const WinError e = CreateAt(registry, hive, {}, subKey, view, path, disposition);
     if (e == WinError::Success) {
-        out.m_registry = std::move(registry);
-        out.m_hive = hive;
-        out.m_path = std::move(path);
-        out.m_view = view;
-        out.m_access = RegAccess::All;
+        out.Assign(std::move(registry), hive, std::move(path), view, RegAccess::All);
     }
     return e;
 }
@@ -253,12 +254,7 @@ WinError RegKey::OpenSubKey(std::u16string_view subKey, RegAccess access, RegKey
     auto registry = m_registry;
     const WinError e = OpenAt(registry, m_hive, m_path, subKey, access, m_view, path);
     if (e == WinError::Success) {
-        out.Close();
-        out.m_registry = std::move(registry);
-        out.m_hive = m_hive;
-        out.m_path = std::move(path);
-        out.m_view = m_view;
-        out.m_access = access;
+        out.Assign(std::move(registry), m_hive, std::move(path), m_view, access);
     }
     return e;
 }
@@ -272,12 +268,7 @@ WinError RegKey::CreateSubKey(std::u16string_view subKey, RegKey& out,
     auto registry = m_registry;
     const WinError e = CreateAt(registry, m_hive, m_path, subKey, m_view, path, disposition);
     if (e == WinError::Success) {
-        out.Close();
-        out.m_registry = std::move(registry);
-        out.m_hive = m_hive;
-        out.m_path = std::move(path);
-        out.m_view = m_view;
-        out.m_access = RegAccess::All;
+        out.Assign(std::move(registry), m_hive, std::move(path), m_view, RegAccess::All);
     }
     return e;
 }

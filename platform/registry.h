@@ -152,6 +152,8 @@ class RegKey {
     RegView View() const { return m_view; }
 
   private:
+    void Assign(std::shared_ptr<Registry> registry, Hive hive, std::vector<std::u16string> path,
+                RegView view, RegAccess access);
     // The checks every read makes (open, readable, key still there); on
     // success `node` is the key in `tree`, which keeps it alive.
     WinError ReadNode(std::shared_ptr<const RegNode>& tree, const RegNode*& node) const;
