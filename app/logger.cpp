@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -198,39 +199,51 @@ void Logger::Write(std::string_view message) {
     m_wakeCondition.notify_one();
 }
 
-bool Logger::WaitForWake(std::unique_lock<std::mutex>& lock) {
+void Logger::WaitForWake(std::unique_lock<std::mutex>& lock) {
     m_wakeCondition.wait(lock, [&] { return m_wake; });
-    return true;
 }
 
 void Logger::WriterLoop() {
-    std::deque<std::string> mine;
+    // Lines taken from the queue and not written yet, oldest first.
+    std::deque<std::string> pending;
     size_t dropped = 0;
     std::unique_lock lock(m_lock);
     WaitForWake(lock);
     for (;;) {
-        // Exchanging the lists (rather than taking the queue) means lines
-        // that could not be written go back and follow the newer ones.
-        std::swap(mine, m_queue);
+        const bool stopping = m_stopRequested;
         dropped += std::exchange(m_dropped, 0);
+        std::move(m_queue.begin(), m_queue.end(), std::back_inserter(pending));
+        m_queue.clear();
+        // While the file cannot be written, the pending lines are bounded
+        // like the queue: the oldest go and are counted.
+        while (pending.size() > kMaxQueuedLines) {
+            pending.pop_front();
+            ++dropped;
+        }
         m_wake = false;
-        if (mine.empty() && dropped == 0) {
-            if (m_stopRequested || !WaitForWake(lock)) {
+        if (pending.empty() && dropped == 0) {
+            if (stopping) {
                 break;
             }
+            WaitForWake(lock);
             continue;
         }
         lock.unlock();
-        const bool written = AppendToFile(mine, dropped);
+        const bool written = AppendToFile(pending, dropped);
         lock.lock();
-        if (!written) {
-            if (m_stopRequested || !WaitForWake(lock)) {
-                break;
-            }
+        if (written) {
+            pending.clear();
+            dropped = 0;
             continue;
         }
-        mine.clear();
-        dropped = 0;
+        // A stop asked for during the failed attempt gets one more: the file
+        // may be writable by now.
+        if (stopping) {
+            break;
+        }
+        if (!m_stopRequested) {
+            WaitForWake(lock);
+        }
     }
     m_writerEnded = true;
     m_endedCondition.notify_all();

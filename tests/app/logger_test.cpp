@@ -279,18 +279,23 @@ TEST_F(LoggerTest, LinesWaitWhileTheFileCannotBeOpenedAndTheQueueIsBounded) {
     ASSERT_FALSE(messages.empty());
     size_t dropped = 0;
     size_t kept = 0;
-    bool sawLast = false;
+    int previous = -1;
     for (const auto& message : messages) {
         size_t n = 0;
+        int number = 0;
         if (std::sscanf(message.c_str(), "%zu log lines were dropped", &n) == 1) {
             dropped += n;
         } else {
             ++kept;
-            sawLast = sawLast || message == "last";
+            // Lines that waited keep their order.
+            if (std::sscanf(message.c_str(), "line %d", &number) == 1) {
+                EXPECT_GT(number, previous) << message;
+                previous = number;
+            }
         }
     }
     // Nothing is lost without being counted, and the memory held stays bounded.
-    EXPECT_TRUE(sawLast);
+    EXPECT_EQ(messages.back(), "last");
     EXPECT_GT(dropped, 0u);
     EXPECT_EQ(kept + dropped, static_cast<size_t>(total) + 1);
     EXPECT_LE(kept, 2 * Logger::kMaxQueuedLines + 1);
