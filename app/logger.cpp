@@ -221,29 +221,23 @@ void Logger::WriterLoop() {
             ++dropped;
         }
         m_wake = false;
-        if (pending.empty() && dropped == 0) {
-            if (stopping) {
-                break;
+        if (!pending.empty() || dropped != 0) {
+            lock.unlock();
+            const bool written = AppendToFile(pending, dropped);
+            lock.lock();
+            if (written) {
+                pending.clear();
+                dropped = 0;
+                continue;
             }
-            WaitForWake(lock);
-            continue;
         }
-        lock.unlock();
-        const bool written = AppendToFile(pending, dropped);
-        lock.lock();
-        if (written) {
-            pending.clear();
-            dropped = 0;
-            continue;
-        }
-        // A stop asked for during the failed attempt gets one more: the file
-        // may be writable by now.
+        // Nothing to write, or the file cannot be written now. A stop asked
+        // for during a failed attempt has woken us already and gets one more
+        // attempt: the file may be writable by now.
         if (stopping) {
             break;
         }
-        if (!m_stopRequested) {
-            WaitForWake(lock);
-        }
+        WaitForWake(lock);
     }
     m_writerEnded = true;
     m_endedCondition.notify_all();

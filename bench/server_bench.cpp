@@ -22,7 +22,7 @@
 #include "report/reply_envelope.h"
 #include "report/serialize.h"
 #include "tools/server/channel_server.h"
-#include "tools/server/sockets.h"
+#include "tools/server/http_server.h"
 
 namespace {
 
@@ -86,14 +86,6 @@ double Load(int port, const std::string& record, int total, std::atomic<int>& re
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The reference gets the channel server's socket settings too: with the
-// library's listen backlog of 5, some of 16 clients connecting at once lose
-// their connection before the first reply.
-class BareServer : public httplib::Server {
-  public:
-    int ListenSocket() const { return static_cast<int>(svr_sock_.load()); }
-};
-
 struct TempFolder {
     fs::path path;
     TempFolder() {
@@ -115,18 +107,16 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     fs::create_directories(folder.path / "channel");
 
     // The reference: the same library and settings, no work per record.
-    BareServer bare;
+    zeph::server::HttpServer bare;
     bare.new_task_queue = [] { return new httplib::ThreadPool(128); };
     bare.set_tcp_nodelay(true);
-    bare.set_socket_options(
-        [](socket_t fd) { zeph::server::SetListenSocketOptions(static_cast<int>(fd)); });
     bare.set_keep_alive_max_count(100000);
     const std::string envelope = zeph::MakeReplyEnvelope("[common]\r\nresult=1\r\n");
     bare.Post("/c/", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(envelope, "application/octet-stream");
     });
     const int barePort = bare.bind_to_any_port("127.0.0.1");
-    zeph::server::WidenListenBacklog(bare.ListenSocket());
+    bare.WidenBacklog();
     std::thread bareThread([&] { bare.listen_after_bind(); });
 
     std::FILE* log = std::fopen((folder.path / "access.log").c_str(), "a");

@@ -421,6 +421,25 @@ WinError DeleteHostTree(const std::string& host) {
     return result;
 }
 
+// Reads the file to its end in 64 KiB pieces, handing each to `sink`; the
+// first failure of either ends it.
+template <typename Sink>
+WinError ReadChunks(File& file, Sink&& sink) {
+    char buffer[65536];
+    for (;;) {
+        size_t got = 0;
+        if (const WinError e = file.Read(buffer, sizeof buffer, &got); e != WinError::Success) {
+            return e;
+        }
+        if (got == 0) {
+            return WinError::Success;
+        }
+        if (const WinError e = sink(buffer, got); e != WinError::Success) {
+            return e;
+        }
+    }
+}
+
 }  // namespace
 
 WinError DeleteTree(std::u16string_view path) {
@@ -484,29 +503,6 @@ WinError MoveFile(std::u16string_view from, std::u16string_view to, MoveFlags fl
     }
     return ErrorFor(errno, target);
 }
-
-namespace {
-
-// Reads the file to its end in 64 KiB pieces, handing each to `sink`; the
-// first failure of either ends it.
-template <typename Sink>
-WinError ReadChunks(File& file, Sink&& sink) {
-    char buffer[65536];
-    for (;;) {
-        size_t got = 0;
-        if (const WinError e = file.Read(buffer, sizeof buffer, &got); e != WinError::Success) {
-            return e;
-        }
-        if (got == 0) {
-            return WinError::Success;
-        }
-        if (const WinError e = sink(buffer, got); e != WinError::Success) {
-            return e;
-        }
-    }
-}
-
-}  // namespace
 
 WinError CopyFile(std::u16string_view from, std::u16string_view to, CopyMode mode) {
     File source;

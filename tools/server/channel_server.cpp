@@ -20,7 +20,7 @@
 #include "tools/server/city_table.h"
 #include "tools/server/documents.h"
 #include "tools/server/fault_rules.h"
-#include "tools/server/sockets.h"
+#include "tools/server/http_server.h"
 #include "tools/server/telemetry.h"
 #include "tools/server/telemetry_store.h"
 
@@ -121,14 +121,6 @@ int64_t UnixNow() {
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-// The library's server with its listening socket in reach: its own listen
-// backlog of 5 makes clients that connect together wait seconds for SYN
-// retries.
-class HttpServer : public httplib::Server {
-  public:
-    int ListenSocket() const { return static_cast<int>(svr_sock_.load()); }
-};
 
 }  // namespace
 
@@ -559,7 +551,6 @@ bool ChannelServer::Start(std::string& error) {
     const size_t threads = static_cast<size_t>(std::max(1, o.threads));
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_tcp_nodelay(true);
-    http.set_socket_options([](socket_t fd) { SetListenSocketOptions(static_cast<int>(fd)); });
     http.set_keep_alive_max_count(100000);
     http.set_payload_max_length(kMaxRequestBody);
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
@@ -604,7 +595,7 @@ bool ChannelServer::Start(std::string& error) {
         impl.store.reset();
         return false;
     }
-    WidenListenBacklog(http.ListenSocket());
+    http.WidenBacklog();
     impl.host = bindHost;
     const std::string urlHost =
         bindHost.find(':') != std::string::npos ? "[" + bindHost + "]" : bindHost;
