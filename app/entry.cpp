@@ -5,8 +5,8 @@
 #include "app/installer.h"
 #include "app/report_hooks.h"
 #include "app/update_checker.h"
-#include "platform/kernel_objects.h"
-#include "platform/process.h"
+#include "platform/processes/kernel_objects.h"
+#include "platform/processes/process.h"
 
 namespace zeph {
 namespace {

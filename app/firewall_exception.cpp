@@ -1,6 +1,6 @@
 #include "app/firewall_exception.h"
 
-#include "platform/firewall.h"
+#include "platform/machine/firewall.h"
 
 namespace zeph {
 

@@ -9,9 +9,9 @@
 
 #include "base/format.h"
 #include "base/strings.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/system_info.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/system_info.h"
 
 namespace zeph {
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/machine/files.h"
 
 namespace zeph {
 

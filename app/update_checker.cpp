@@ -11,11 +11,11 @@
 #include "net/downloader.h"
 #include "net/endpoints.h"
 #include "net/http_request.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/system_info.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/registry.h"
+#include "platform/machine/system_info.h"
 #include "rules/variables.h"
 
 namespace zeph {

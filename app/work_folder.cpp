@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "base/ascii.h"
-#include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/system_info.h"
+#include "platform/machine/drives.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/system_info.h"
 
 namespace zeph {
 namespace {

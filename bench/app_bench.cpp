@@ -24,8 +24,8 @@
 #include "app/packet_writer.h"
 #include "base/strings.h"
 #include "bench/process_memory.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/profile.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "base/md5.h"
 #include "launch/md5_check.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/profile.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "base/strings.h"
 #include "bench/process_memory.h"
 #include "net/downloader.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/profile.h"
 #include "tests/support/loopback_server.h"
 
 namespace {

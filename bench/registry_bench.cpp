@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/host_io.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/machine/host_io.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
 
 namespace {
 

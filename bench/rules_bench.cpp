@@ -15,7 +15,7 @@
 #include "base/base64.h"
 #include "base/format.h"
 #include "net/endpoints.h"
-#include "platform/profile.h"
+#include "platform/machine/profile.h"
 #include "rules/install_config.h"
 
 namespace {

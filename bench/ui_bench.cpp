@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/draw.h"
-#include "platform/font.h"
-#include "platform/paths.h"
+#include "platform/drawing/draw.h"
+#include "platform/drawing/font.h"
+#include "platform/machine/paths.h"
 #include "ui/bk_font.h"
 #include "ui/bk_view.h"
 #include "ui/resource_locator.h"

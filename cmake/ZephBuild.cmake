@@ -21,12 +21,17 @@ if(ZEPH_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zeph_library(name [DEPS ...] [PKG ...])
-# One static library per source folder from every .cpp in it (main.cpp excepted).
-# DEPS are other targets, PKG are pkg-config modules.
+# zeph_library(name [SUBDIRS ...] [DEPS ...] [PKG ...])
+# One static library per source folder from every .cpp in it and in the
+# listed subfolders (main.cpp excepted). DEPS are other targets, PKG are
+# pkg-config modules.
 function(zeph_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PKG;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;PKG;EXCLUDE" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "/${ex}$")

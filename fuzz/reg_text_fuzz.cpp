@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/reg_text.h"
+#include "platform/machine/reg_text.h"
 
 namespace {
 

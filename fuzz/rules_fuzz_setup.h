@@ -10,7 +10,7 @@
 #include <string>
 
 #include "net/endpoints.h"
-#include "platform/profile.h"
+#include "platform/machine/profile.h"
 
 namespace zeph::fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/draw.h"
+#include "platform/drawing/draw.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_font.h"
 #include "ui/bk_skin.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/paths.h"
+#include "platform/machine/paths.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "base/ascii.h"
-#include "platform/files.h"
+#include "platform/machine/files.h"
 
 namespace zeph {
 

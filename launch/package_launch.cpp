@@ -6,9 +6,9 @@
 #include "base/log.h"
 #include "base/strings.h"
 #include "launch/process_start.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/system_info.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/system_info.h"
 #include "rules/install_config.h"
 
 namespace zeph {

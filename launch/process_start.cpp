@@ -1,9 +1,9 @@
 #include "launch/process_start.h"
 
 #include "base/format.h"
-#include "platform/process.h"
-#include "platform/shell.h"
-#include "platform/system_info.h"
+#include "platform/processes/process.h"
+#include "platform/processes/shell.h"
+#include "platform/machine/system_info.h"
 #include "rules/session_tokens.h"
 
 namespace zeph {

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "base/strings.h"
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 
 namespace zeph::net {
 

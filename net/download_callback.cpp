@@ -1,7 +1,7 @@
 // The main window's progress callback.
 #include "base/install_settings.h"
 #include "net/downloader.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace zeph::net {
 

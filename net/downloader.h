@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "net/easy_handle.h"
-#include "platform/files.h"
+#include "platform/machine/files.h"
 #include "platform/win_error.h"
 
 namespace zeph::net {

@@ -4,8 +4,8 @@
 
 #include "net/curl_easy.h"
 #include "net/downloader.h"
-#include "platform/clock.h"
-#include "platform/icmp.h"
+#include "platform/machine/clock.h"
+#include "platform/processes/icmp.h"
 
 namespace zeph::net {
 namespace {

@@ -4,7 +4,7 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "net/curl_easy.h"
-#include "platform/registry.h"
+#include "platform/machine/registry.h"
 
 namespace zeph::net {
 namespace {

@@ -5,7 +5,7 @@
 #include "base/numbers.h"
 #include "net/curl_easy.h"
 #include "net/downloader.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace zeph::net {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/strings.h"
 #include "net/endpoints.h"
 #include "net/http_request.h"
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 
 namespace zeph::net {
 namespace {

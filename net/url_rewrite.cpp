@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "net/quillet.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/registry.h"
 
 namespace zeph::net {
 namespace {

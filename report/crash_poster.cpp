@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 #include "report/record_decoder.h"
 #include "report/reply_envelope.h"
 #include "report/transport.h"

@@ -1,7 +1,7 @@
 #include "report/install_report.h"
 
 #include "base/crc32.h"
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 #include "report/reply_envelope.h"
 #include "report/transport.h"
 

@@ -1,8 +1,8 @@
 #include "report/ocpc.h"
 
 #include "base/json.h"
-#include "platform/process.h"
-#include "platform/shell.h"
+#include "platform/processes/process.h"
+#include "platform/processes/shell.h"
 #include "report/report_objects.h"
 
 namespace cf::ocpc {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "net/endpoints.h"
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 #include "report/report_context.h"
 
 namespace KSemReport {

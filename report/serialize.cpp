@@ -4,7 +4,7 @@
 
 #include "base/numbers.h"
 #include "base/strings.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 namespace zeph {
 

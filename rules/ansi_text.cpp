@@ -1,7 +1,7 @@
 #include "rules/ansi_text.h"
 
 #include "base/strings.h"
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 
 namespace zeph {
 

@@ -1,8 +1,8 @@
 // Conditions over the check items and the uninstall-interval gate, the
 // configuration manager's evaluation side.
 #include "base/numbers.h"
-#include "platform/clock.h"
-#include "platform/registry.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/registry.h"
 #include "rules/bool_expression.h"
 #include "rules/check_parser.h"
 #include "rules/install_config.h"

@@ -1,5 +1,5 @@
 // The Windows version as the installer classifies it, from the profile's facts.
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 #include "rules/environment_probes.h"
 #include "rules/per_profile.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/profile.h"
+#include "platform/machine/profile.h"
 
 namespace zeph {
 

@@ -1,7 +1,7 @@
 #include "rules/session_tokens.h"
 
-#include "platform/system_info.h"
-#include "platform/user_account.h"
+#include "platform/machine/system_info.h"
+#include "platform/processes/user_account.h"
 
 namespace zeph {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry.h"
+#include "platform/machine/registry.h"
 
 namespace tinyxml2 {
 class XMLElement;

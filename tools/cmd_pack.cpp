@@ -14,7 +14,7 @@
 #include "app/seven_zip_extract.h"
 #include "base/log.h"
 #include "base/strings.h"
-#include "platform/paths.h"
+#include "platform/machine/paths.h"
 #include "tools/command.h"
 
 namespace zephctl {

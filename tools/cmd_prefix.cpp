@@ -5,14 +5,14 @@
 
 #include "base/ascii.h"
 #include "base/strings.h"
-#include "platform/clock.h"
-#include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/firewall.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
-#include "platform/system_info.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/drives.h"
+#include "platform/machine/files.h"
+#include "platform/machine/firewall.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
+#include "platform/machine/system_info.h"
 #include "tools/command.h"
 
 namespace zephctl {

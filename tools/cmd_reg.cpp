@@ -11,9 +11,9 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "base/strings.h"
-#include "platform/host_io.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/machine/host_io.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
 #include "tools/command.h"
 
 namespace zephctl {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/window.h"
+#include "platform/windows/window.h"
 
 namespace zeph::ui {
 

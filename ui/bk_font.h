@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/drawing/font.h"
 
 namespace zeph::ui {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/draw_geometry.h"
-#include "platform/message.h"
+#include "platform/drawing/draw_geometry.h"
+#include "platform/windows/message.h"
 
 namespace zeph::ui {
 

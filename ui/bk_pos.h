@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "platform/draw_geometry.h"
+#include "platform/drawing/draw_geometry.h"
 
 namespace zeph::ui {
 

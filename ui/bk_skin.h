@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/draw.h"
+#include "platform/drawing/draw.h"
 #include "ui/bk_object.h"
 
 namespace zeph::ui {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/cursor.h"
+#include "platform/windows/cursor.h"
 #include "ui/bk_object.h"
 #include "ui/notation.h"
 

@@ -7,7 +7,7 @@
 #include "base/ascii.h"
 #include "base/format.h"
 #include "base/strings.h"
-#include "platform/window.h"
+#include "platform/windows/window.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_font.h"
 #include "ui/bk_skin.h"

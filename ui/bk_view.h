@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/draw.h"
-#include "platform/message.h"
+#include "platform/drawing/draw.h"
+#include "platform/windows/message.h"
 #include "ui/bk_dialog.h"
 
 namespace zeph::ui {

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "base/strings.h"
-#include "platform/cursor.h"
+#include "platform/windows/cursor.h"
 #include "ui/bk_dialog.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_string.h"

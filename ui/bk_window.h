@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/draw.h"
-#include "platform/message.h"
+#include "platform/drawing/draw.h"
+#include "platform/windows/message.h"
 #include "ui/bk_object.h"
 #include "ui/bk_pos.h"
 #include "ui/notation.h"

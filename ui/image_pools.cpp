@@ -1,7 +1,7 @@
 // The image caches.
 #include "ui/image_pools.h"
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 #include "ui/resource_locator.h"
 
 namespace zeph::ui {

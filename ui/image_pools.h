@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/draw.h"
+#include "platform/drawing/draw.h"
 
 namespace zeph::ui {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/draw.h"
+#include "platform/drawing/draw.h"
 
 namespace zeph::ui {
 

@@ -4,7 +4,7 @@
 
 #include "base/ini.h"
 #include "base/strings.h"
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 #include "ui/bk_dpi.h"
 #include "ui/skin_kinds.h"
 #include "ui/system_access.h"

@@ -2,9 +2,9 @@
 // profile.
 #include "ui/system_access.h"
 
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/registry.h"
 
 namespace zeph::ui {
 

@@ -6,10 +6,10 @@
 #include "app/logger.h"
 #include "base/log.h"
 #include "base/strings.h"
-#include "platform/files.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/system_info.h"
+#include "platform/machine/files.h"
+#include "platform/machine/paths.h"
+#include "platform/processes/process.h"
+#include "platform/machine/system_info.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph {

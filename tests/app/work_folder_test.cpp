@@ -5,9 +5,9 @@
 
 #include "app/work_folder.h"
 #include "base/strings.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/system_info.h"
+#include "platform/machine/files.h"
+#include "platform/processes/process.h"
+#include "platform/machine/system_info.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph {

@@ -15,7 +15,7 @@
 #include "launch/md5_check.h"
 #include "launch/package_launch.h"
 #include "launch/package_params.h"
-#include "platform/files.h"
+#include "platform/machine/files.h"
 #include "rules/install_config.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -11,9 +11,9 @@
 
 #include "base/strings.h"
 #include "net/downloader.h"
-#include "platform/paths.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
 #include "tests/support/temp_dir.h"
 
 namespace zeph::test {

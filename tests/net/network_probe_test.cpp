@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "net/downloader.h"
-#include "platform/icmp.h"
+#include "platform/processes/icmp.h"
 #include "tests/net/net_test_util.h"
 
 namespace zeph::net {

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/machine/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "base/strings.h"
-#include "platform/kernel_objects.h"
-#include "platform/registry.h"
+#include "platform/processes/kernel_objects.h"
+#include "platform/machine/registry.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/strings.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/machine/paths.h"
+#include "platform/processes/process.h"
 
 namespace zeph::platform::helper {
 

@@ -1,4 +1,4 @@
-#include "platform/kernel_objects.h"
+#include "platform/processes/kernel_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/named_pipe.h"
+#include "platform/machine/files.h"
+#include "platform/processes/named_pipe.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 

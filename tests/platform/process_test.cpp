@@ -1,4 +1,4 @@
-#include "platform/process.h"
+#include "platform/processes/process.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "base/strings.h"
-#include "platform/command_line.h"
-#include "platform/files.h"
-#include "platform/paths.h"
+#include "platform/processes/command_line.h"
+#include "platform/machine/files.h"
+#include "platform/machine/paths.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 

@@ -1,13 +1,13 @@
-#include "platform/profile.h"
+#include "platform/machine/profile.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "base/strings.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/system_info.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/registry.h"
+#include "platform/machine/system_info.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph::platform {

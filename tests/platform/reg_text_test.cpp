@@ -1,4 +1,4 @@
-#include "platform/reg_text.h"
+#include "platform/machine/reg_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/shell.h"
+#include "platform/processes/shell.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/firewall.h"
-#include "platform/hardware.h"
-#include "platform/icmp.h"
+#include "platform/machine/firewall.h"
+#include "platform/machine/hardware.h"
+#include "platform/processes/icmp.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph::platform {

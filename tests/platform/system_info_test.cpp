@@ -1,9 +1,9 @@
-#include "platform/system_info.h"
+#include "platform/machine/system_info.h"
 
 #include <gtest/gtest.h>
 
 #include "base/strings.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph::platform {

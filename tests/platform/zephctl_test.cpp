@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/files.h"
-#include "platform/profile.h"
-#include "platform/registry.h"
-#include "platform/system_info.h"
+#include "platform/machine/files.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
+#include "platform/machine/system_info.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph::platform {

@@ -1,6 +1,6 @@
 // The device context's shapes, blending, clipping and transforms, probed on
 // in-memory bitmaps.
-#include "platform/draw.h"
+#include "platform/drawing/draw.h"
 
 #include <gtest/gtest.h>
 

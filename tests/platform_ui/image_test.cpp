@@ -1,5 +1,5 @@
 // Image decoding into premultiplied bitmaps, for each format the skins use.
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 
 #include <gtest/gtest.h>
 

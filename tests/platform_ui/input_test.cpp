@@ -2,7 +2,7 @@
 // clicks, keyboard, and the move and size loops.
 #include <gtest/gtest.h>
 
-#include "platform/cursor.h"
+#include "platform/windows/cursor.h"
 #include "tests/platform_ui/window_fixture.h"
 
 namespace zeph::platform {

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "platform/windows/message.h"
+#include "platform/windows/timer.h"
+#include "platform/windows/window.h"
 
 namespace zeph::platform {
 namespace {

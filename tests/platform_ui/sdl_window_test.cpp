@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 #include "tests/platform_ui/window_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,8 +2,8 @@
 // ellipsis, wrapping, shadows and the anti-aliased path.
 #include <gtest/gtest.h>
 
-#include "platform/draw.h"
-#include "platform/font.h"
+#include "platform/drawing/draw.h"
+#include "platform/drawing/font.h"
 
 namespace zeph::platform {
 namespace {

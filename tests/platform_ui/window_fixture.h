@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/message.h"
-#include "platform/window.h"
+#include "platform/windows/input.h"
+#include "platform/windows/message.h"
+#include "platform/windows/window.h"
 
 namespace zeph::test {
 

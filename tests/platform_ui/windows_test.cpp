@@ -1,7 +1,7 @@
 // Window lifetime, placement, state, activation and focus.
 #include <gtest/gtest.h>
 
-#include "platform/cursor.h"
+#include "platform/windows/cursor.h"
 #include "tests/platform_ui/window_fixture.h"
 
 namespace zeph::platform {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/system_info.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/paths.h"
+#include "platform/machine/system_info.h"
 #include "rules/environment_probes.h"
 #include "rules/machine_identity.h"
 #include "tests/report/report_test_util.h"

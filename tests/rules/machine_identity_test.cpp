@@ -6,8 +6,8 @@
 #include "base/format.h"
 #include "base/md5.h"
 #include "base/strings.h"
-#include "platform/hardware.h"
-#include "platform/registry.h"
+#include "platform/machine/hardware.h"
+#include "platform/machine/registry.h"
 #include "tests/rules/test_machine.h"
 
 namespace zeph {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/paths.h"
+#include "platform/machine/paths.h"
 
 namespace zeph::test {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph::test {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/tcp_reset.h"
+#include "platform/processes/tcp_reset.h"
 
 namespace zeph::test {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/profile.h"
-#include "platform/registry.h"
+#include "platform/machine/profile.h"
+#include "platform/machine/registry.h"
 #include "tests/support/temp_dir.h"
 
 namespace zeph::test {

@@ -3,7 +3,7 @@
 // written to the build folder (the picture in docs/ comes from it).
 #include <cstdlib>
 
-#include "platform/image.h"
+#include "platform/drawing/image.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace zeph::ui {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/draw.h"
-#include "platform/paths.h"
+#include "platform/drawing/draw.h"
+#include "platform/machine/paths.h"
 #include "tests/support/profile_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/bk_dpi.h"

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "base/format.h"
-#include "platform/tcp_reset.h"
+#include "platform/processes/tcp_reset.h"
 #include "rules/signed_document.h"
 #include "tools/server/byte_range.h"
 #include "tools/server/city_table.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/strings.h"
-#include "platform/kernel_objects.h"
+#include "platform/processes/kernel_objects.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

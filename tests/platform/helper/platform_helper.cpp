@@ -17,12 +17,12 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/command_line.h"
-#include "platform/files.h"
-#include "platform/kernel_objects.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/processes/command_line.h"
+#include "platform/machine/files.h"
+#include "platform/processes/kernel_objects.h"
+#include "platform/machine/paths.h"
+#include "platform/processes/process.h"
+#include "platform/machine/registry.h"
 
 using namespace zeph;
 using namespace zeph::platform;
