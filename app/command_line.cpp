@@ -13,7 +13,8 @@ size_t CommandLineArgs::NameHash::operator()(const std::u16string& name) const {
     return hash;
 }
 
-bool CommandLineArgs::NameEqual::operator()(const std::u16string& a, const std::u16string& b) const {
+bool CommandLineArgs::NameEqual::operator()(const std::u16string& a,
+                                            const std::u16string& b) const {
     return AsciiEqualsIgnoreCase(a, b);
 }
 
@@ -194,7 +195,8 @@ bool FileNameSaysSilent(std::u16string_view exePath) {
 
 std::u16string SoftIdFromFileName(std::u16string_view exePath) {
     const size_t slash = exePath.find_last_of(u"\\/");
-    std::u16string_view name = slash == std::u16string_view::npos ? exePath : exePath.substr(slash + 1);
+    std::u16string_view name =
+        slash == std::u16string_view::npos ? exePath : exePath.substr(slash + 1);
     if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string_view::npos) {
         name = name.substr(0, dot);
     }

@@ -16,7 +16,7 @@ namespace zeph {
 // Switch name -> value. Names compare ignoring the case of a-z; a switch
 // without a value holds "1"; a later occurrence replaces an earlier one.
 class CommandLineArgs {
-public:
+  public:
     struct NameHash {
         size_t operator()(const std::u16string& name) const;
     };
@@ -32,7 +32,7 @@ public:
     int32_t GetInt(std::u16string_view name) const;
     size_t Size() const { return m_values.size(); }
 
-private:
+  private:
     std::unordered_map<std::u16string, std::u16string, NameHash, NameEqual> m_values{17};
 };
 

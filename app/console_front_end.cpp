@@ -210,8 +210,8 @@ void ConsoleFrontEnd::PostComponentTitle(std::u16string title) {
 
 int32_t ConsoleFrontEnd::ShowRecommendPopup(const std::u16string& /*picturePath*/,
                                             const std::u16string& buttonText) {
-    Say("recommendation pop-up%s%s: %s", buttonText.empty() ? "" : " ",
-        U8(buttonText).c_str(), AnswerWord(m_options.popupAnswer));
+    Say("recommendation pop-up%s%s: %s", buttonText.empty() ? "" : " ", U8(buttonText).c_str(),
+        AnswerWord(m_options.popupAnswer));
     return m_options.popupAnswer;
 }
 

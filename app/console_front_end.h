@@ -37,7 +37,7 @@ class ConsoleFrontEnd : public IInstallerScreens,
                         private IDriverWindow,
                         private IRecommendPopup,
                         private net::IWindowMessagePoster {
-public:
+  public:
     struct Options {
         int32_t popupAnswer = IRecommendPopup::kTimedOut;
         std::FILE* out = stdout;  // not owned
@@ -59,7 +59,7 @@ public:
     // The failing code of InitFailed and InstallFailed, else 0.
     int32_t OutcomeCode() const { return m_outcomeCode; }
 
-private:
+  private:
     void PostComponentNotification(ComponentNotification code, intptr_t value) override;
     void PostComponentTitle(std::u16string title) override;
     int32_t ShowRecommendPopup(const std::u16string& picturePath,

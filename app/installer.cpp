@@ -2,8 +2,8 @@
 
 #include "app/packet_reader.h"
 #include "app/report_hooks.h"
-#include "app/work_folder.h"
 #include "app/seven_zip_extract.h"
+#include "app/work_folder.h"
 #include "base/format.h"
 #include "base/ini.h"
 #include "base/install_settings.h"
@@ -36,7 +36,8 @@ constexpr const char16_t* kRunOnceRebootValue = u"TAV7NEEDREBOOT";
 
 std::u16string FolderPart(std::u16string_view path) {
     const size_t slash = path.find_last_of(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash));
+    return slash == std::u16string_view::npos ? std::u16string()
+                                              : std::u16string(path.substr(0, slash));
 }
 
 // Both partner downloads: only into a folder that exists.
@@ -106,7 +107,8 @@ bool ReadInstallConfig(const std::u16string& iniPath, ChannelIds& ids) {
     }
     settings.scene = ids.scene;
     settings.sysDoctorId = ids.sysDoctorId;
-    settings.recommendPopChickText = ini.GetString(u"install", u"RecommendPopChickText", u"", kIniChars);
+    settings.recommendPopChickText =
+        ini.GetString(u"install", u"RecommendPopChickText", u"", kIniChars);
     return true;
 }
 

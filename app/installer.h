@@ -17,7 +17,7 @@ namespace zeph {
 // What the switches and the installer's file name say.
 struct StartupIdentity {
     ChannelIds ids;
-    bool known = false;   // cid, tid and kid came from the switches or the file name
+    bool known = false;  // cid, tid and kid came from the switches or the file name
     bool silent = false;
 };
 

@@ -39,7 +39,7 @@ enum class ComponentNotification : int32_t {
 
 // The main window as the driver posts to it (message 1142).
 class IDriverWindow {
-public:
+  public:
     virtual ~IDriverWindow() = default;
     virtual void PostComponentNotification(ComponentNotification code, intptr_t value) = 0;
     // Code 1007; the window owns the text from here on.
@@ -49,7 +49,7 @@ public:
 // The recommendation pop-up, shown modally before a package that asks for
 // it is launched.
 class IRecommendPopup {
-public:
+  public:
     enum Answer : int32_t { kAccepted = 1, kClosed = 2, kTimedOut = 3 };
     virtual ~IRecommendPopup() = default;
     // `picturePath`: the background picture (Windows form); `buttonText`:
@@ -59,7 +59,7 @@ public:
 };
 
 class IKDetector {
-public:
+  public:
     virtual int32_t Init(int32_t companyId, int32_t trynoId) = 0;
     virtual int32_t Uninit() = 0;
     virtual bool CheckItem(int32_t itemId) = 0;
@@ -114,7 +114,7 @@ bool WritePackagePathMemo(int32_t companyId, int32_t trynoId, int32_t index,
                           const std::u16string& path);
 
 class KMain : public IKDetector {
-public:
+  public:
     explicit KMain(int32_t kid);
     ~KMain() override;
     KMain(const KMain&) = delete;
@@ -159,7 +159,7 @@ public:
     const std::set<std::u16string>& CleanupFolders() const { return m_cleanupFolders; }
     ZEdozureRare::ZEdozureRareReport& Report() { return m_report; }
 
-private:
+  private:
     int32_t InitChannel(int32_t companyId, int32_t trynoId);
     int32_t MatchChannelConfig();
     int32_t CheckInstallCondition();

@@ -10,8 +10,8 @@
 #include "base/format.h"
 #include "base/strings.h"
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 
 namespace zeph {
 namespace {
@@ -93,7 +93,9 @@ std::string LogMessageText(std::string_view utf8, unsigned codePage) {
     return Utf16ToCodePage(std::u16string_view(wide).substr(0, low), codePage);
 }
 
-Logger::~Logger() { Stop(); }
+Logger::~Logger() {
+    Stop();
+}
 
 Logger& Logger::Instance() {
     // Never destroyed: threads may still log while the process exits.
@@ -102,8 +104,7 @@ Logger& Logger::Instance() {
 }
 
 std::u16string Logger::EnableEventName(uint32_t processId) {
-    return FormatW(u"Global\\BFD88F2D-0990-4de4-AD0F-764F5894389A-%d",
-                   static_cast<int>(processId));
+    return FormatW(u"Global\\BFD88F2D-0990-4de4-AD0F-764F5894389A-%d", static_cast<int>(processId));
 }
 
 bool Logger::Start(const std::u16string& path) {
@@ -168,7 +169,9 @@ void Logger::Stop() {
     }
 }
 
-bool Logger::IsStarted() const { return m_started; }
+bool Logger::IsStarted() const {
+    return m_started;
+}
 
 void Logger::Log(const char* format, ...) {
     if (!m_started || !Enabled()) {
@@ -254,8 +257,8 @@ bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) 
     std::string text;
     if (dropped != 0) {
         text += LogLinePrefix(platform::GetLocalTime());
-        text += Format("%zu log lines were dropped while the log file could not be written",
-                       dropped);
+        text +=
+            Format("%zu log lines were dropped while the log file could not be written", dropped);
         text += "\r\n";
     }
     for (const auto& line : lines) {

@@ -34,7 +34,7 @@ inline constexpr size_t kPeTimeStampOffset = 8;
 std::string PacketMarker();
 
 class PacketReader {
-public:
+  public:
     PacketReader() = default;
     ~PacketReader() = default;
     PacketReader(const PacketReader&) = delete;
@@ -60,7 +60,7 @@ public:
     uint64_t Position() const { return m_position; }
     uint64_t FileSize() const { return m_size; }
 
-private:
+  private:
     bool AcceptPacketAt(uint64_t offset);
 
     platform::MappedFile m_view;

@@ -46,19 +46,22 @@ la_ssize_t WriteToString(archive*, void* target, const void* buffer, size_t leng
 
 }  // namespace
 
-std::optional<std::string> Build7zArchive(const std::vector<PacketFile>& files, std::string& error) {
+std::optional<std::string> Build7zArchive(const std::vector<PacketFile>& files,
+                                          std::string& error) {
     std::unique_ptr<archive, WriterCloser> writer(archive_write_new());
     std::string out;
     auto fail = [&](const char* what) -> std::optional<std::string> {
         const char* detail = archive_error_string(writer.get());
-        error = std::string(what) + (detail != nullptr ? std::string(": ") + detail : std::string());
+        error =
+            std::string(what) + (detail != nullptr ? std::string(": ") + detail : std::string());
         return std::nullopt;
     };
     if (!writer || archive_write_set_format_7zip(writer.get()) != ARCHIVE_OK) {
         return fail("cannot set up a 7z writer");
     }
     // The 7z writer puts every file into one folder: the archive is solid.
-    if (archive_write_set_format_option(writer.get(), "7zip", "compression", "lzma1") != ARCHIVE_OK) {
+    if (archive_write_set_format_option(writer.get(), "7zip", "compression", "lzma1") !=
+        ARCHIVE_OK) {
         return fail("LZMA is not available");
     }
     // No padding of the last block: the archive is exactly as long as it is.
@@ -71,7 +74,8 @@ std::optional<std::string> Build7zArchive(const std::vector<PacketFile>& files, 
         archive_entry_set_pathname_utf8(entry.get(), file.name.c_str());
         archive_entry_set_filetype(entry.get(), file.folder ? AE_IFDIR : AE_IFREG);
         archive_entry_set_perm(entry.get(), file.folder ? 0755 : 0644);
-        archive_entry_set_size(entry.get(), file.folder ? 0 : static_cast<la_int64_t>(file.bytes.size()));
+        archive_entry_set_size(entry.get(),
+                               file.folder ? 0 : static_cast<la_int64_t>(file.bytes.size()));
         if (archive_write_header(writer.get(), entry.get()) != ARCHIVE_OK) {
             return fail(("cannot add " + file.name).c_str());
         }
@@ -100,13 +104,16 @@ std::string BuildPacket(const std::vector<std::string>& entries) {
 }
 
 OffsetField FindOffsetField(std::string_view image, size_t& fieldAt) {
-    if (image.size() >= 16 && image.substr(0, 4) == std::string_view("\x7f" "ELF", 4)) {
+    if (image.size() >= 16 && image.substr(0, 4) == std::string_view("\x7f"
+                                                                     "ELF",
+                                                                     4)) {
         fieldAt = kElfOffsetField;
         return OffsetField::Elf;
     }
     if (image.size() >= kDosNewHeaderField + 4 && image.substr(0, 2) == "MZ") {
         const uint64_t pe = GetU32(image, kDosNewHeaderField);
-        if (pe + kPeTimeStampOffset + 4 <= image.size() && image.substr(pe, 4) == std::string_view("PE\0\0", 4)) {
+        if (pe + kPeTimeStampOffset + 4 <= image.size() &&
+            image.substr(pe, 4) == std::string_view("PE\0\0", 4)) {
             fieldAt = static_cast<size_t>(pe + kPeTimeStampOffset);
             return OffsetField::Pe;
         }
@@ -116,11 +123,13 @@ OffsetField FindOffsetField(std::string_view image, size_t& fieldAt) {
 
 std::optional<uint64_t> ExistingPacketOffset(std::string_view image) {
     auto isPacketAt = [&](uint64_t offset) {
-        return offset != 0 && offset < image.size() && image.size() - offset >= kPacketMagic.size() &&
+        return offset != 0 && offset < image.size() &&
+               image.size() - offset >= kPacketMagic.size() &&
                image.substr(offset, kPacketMagic.size()) == kPacketMagic;
     };
     size_t fieldAt = 0;
-    if (FindOffsetField(image, fieldAt) != OffsetField::None && isPacketAt(GetU32(image, fieldAt))) {
+    if (FindOffsetField(image, fieldAt) != OffsetField::None &&
+        isPacketAt(GetU32(image, fieldAt))) {
         return GetU32(image, fieldAt);
     }
     // The trailer this tool writes: marker, zero, offset at the very end.

@@ -15,9 +15,13 @@ constexpr uint32_t kReportQueueStopMs = 3000;
 
 }  // namespace
 
-void InstallCrashHandler() { GetDumpMgr().Install(); }
+void InstallCrashHandler() {
+    GetDumpMgr().Install();
+}
 
-void InstallRuleReports() { InstallConditionReporter(); }
+void InstallRuleReports() {
+    InstallConditionReporter();
+}
 
 void SendUpdateReport(const UpdateOutcome& outcome) {
     ZEdozureRare::KUpdateInfoReport report;
@@ -27,7 +31,9 @@ void SendUpdateReport(const UpdateOutcome& outcome) {
     report.Send();
 }
 
-void InitConversionReports() { cf::ocpc::Ocpc().ReportConversion(); }
+void InitConversionReports() {
+    cf::ocpc::Ocpc().ReportConversion();
+}
 
 void StartPartnerReports(const ChannelIds& ids) {
     ReportContext::Instance().Capture(ids.cid, ids.tid, ids.kid, ReportContext::Products::Keep);

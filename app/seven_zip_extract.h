@@ -24,7 +24,7 @@ inline constexpr int32_t kSOk = 0;
 inline constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
 
 class I7zExtract {
-public:
+  public:
     virtual ~I7zExtract() = default;
     // File mode: 0 once the archive opened (errors of single items do not
     // change it), else a non-zero libarchive code.
@@ -37,7 +37,7 @@ public:
 
 // How the archive reader hands over items.
 class I7zExtractCallBack {
-public:
+  public:
     virtual ~I7zExtractCallBack() = default;
     // An item begins; `name` is its path inside the archive.
     virtual int32_t OnNewFile(const std::u16string& name) = 0;
@@ -51,7 +51,7 @@ public:
 bool IsSafeItemName(std::u16string_view name);
 
 class C7zExtractImpl : public I7zExtract, public I7zExtractCallBack {
-public:
+  public:
     enum class Mode : uint8_t { Files = 0, Memory = 1 };
 
     // Chunks of one file, in arrival order.
@@ -73,7 +73,7 @@ public:
 
     const MemoryStore& Store() const { return m_store; }
 
-private:
+  private:
     int32_t ReadArchive(const void* data, size_t length);
     // A folder item: created in file mode, implied by the files in memory mode.
     void OnFolder(const std::u16string& name);

@@ -13,9 +13,9 @@
 #include "net/http_request.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/registry.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 #include "rules/variables.h"
 
 namespace zeph {

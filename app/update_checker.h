@@ -52,7 +52,7 @@ inline constexpr const char16_t* kUpdateMemoValue = u"UiExePath";
 std::u16string BackupFileName(const std::u16string& fileName);
 
 class UpdateChecker {
-public:
+  public:
     using Reporter = std::function<void(const UpdateOutcome&)>;
 
     // The process's checker, for the installer's own file, reporting with
@@ -72,7 +72,7 @@ public:
     std::u16string TargetPath() const;
     UpdateOutcome LastOutcome() const;
 
-private:
+  private:
     bool SwitchAllowsCheck() const;
     // Fetches and reads the document; false with `error` set when refused.
     bool FetchAndParse(UpdateDocumentError& error);

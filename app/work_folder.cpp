@@ -5,8 +5,8 @@
 #include "base/ascii.h"
 #include "platform/machine/drives.h"
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 
 namespace zeph {
 namespace {
@@ -173,8 +173,9 @@ void CleanWorkFolder(std::u16string_view resourceFolder) {
         return;
     }
     if (target.size() < kMaxPath) {
-        platform::MoveFile(target, u"",
-                           platform::MoveFlags::DelayUntilReboot | platform::MoveFlags::ReplaceExisting);
+        platform::MoveFile(
+            target, u"",
+            platform::MoveFlags::DelayUntilReboot | platform::MoveFlags::ReplaceExisting);
     }
 }
 

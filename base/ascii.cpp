@@ -20,8 +20,10 @@ int Compare(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
         // Compare as unsigned code units so that 0x80+ sorts after ASCII.
-        const auto ca = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(AsciiToLower(a[i])));
-        const auto cb = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(AsciiToLower(b[i])));
+        const auto ca =
+            static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(AsciiToLower(a[i])));
+        const auto cb =
+            static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(AsciiToLower(b[i])));
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }
@@ -31,8 +33,12 @@ int Compare(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
 
 }  // namespace
 
-std::string AsciiLower(std::string_view text) { return Map<char>(text, AsciiToLower<char>); }
-std::string AsciiUpper(std::string_view text) { return Map<char>(text, AsciiToUpper<char>); }
+std::string AsciiLower(std::string_view text) {
+    return Map<char>(text, AsciiToLower<char>);
+}
+std::string AsciiUpper(std::string_view text) {
+    return Map<char>(text, AsciiToUpper<char>);
+}
 std::u16string AsciiLower(std::u16string_view text) {
     return Map<char16_t>(text, AsciiToLower<char16_t>);
 }
@@ -40,8 +46,12 @@ std::u16string AsciiUpper(std::u16string_view text) {
     return Map<char16_t>(text, AsciiToUpper<char16_t>);
 }
 
-int AsciiCompareIgnoreCase(std::string_view a, std::string_view b) { return Compare(a, b); }
-int AsciiCompareIgnoreCase(std::u16string_view a, std::u16string_view b) { return Compare(a, b); }
+int AsciiCompareIgnoreCase(std::string_view a, std::string_view b) {
+    return Compare(a, b);
+}
+int AsciiCompareIgnoreCase(std::u16string_view a, std::u16string_view b) {
+    return Compare(a, b);
+}
 
 bool AsciiStartsWithIgnoreCase(std::u16string_view text, std::u16string_view prefix) {
     return text.size() >= prefix.size() &&

@@ -76,8 +76,8 @@ std::string NarrowDirective(const Directive& directive, std::string_view length,
 }
 
 template <typename T>
-void AppendNumber(std::u16string& out, const Directive& directive, std::string_view length, char conversion,
-                  T value) {
+void AppendNumber(std::u16string& out, const Directive& directive, std::string_view length,
+                  char conversion, T value) {
     const std::string narrowFormat = NarrowDirective(directive, length, conversion);
     char buffer[128];
     // The narrow format is rebuilt from a parsed conversion of our own literal.
@@ -239,8 +239,8 @@ std::u16string FormatWV(const char16_t* format, va_list args) {
             case u'C': {
                 const int value = va_arg(ap, int);
                 const bool narrow = conversion == u'C' ? !wideText : narrowText;
-                const char16_t ch = narrow ? static_cast<unsigned char>(value)
-                                           : static_cast<char16_t>(value);
+                const char16_t ch =
+                    narrow ? static_cast<unsigned char>(value) : static_cast<char16_t>(value);
                 AppendPadded(out, std::u16string_view(&ch, 1), directive);
                 break;
             }

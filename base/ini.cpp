@@ -10,7 +10,9 @@
 namespace zeph {
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
 
 std::u16string_view Trim(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -122,8 +124,7 @@ std::optional<std::u16string> IniDocument::Find(std::u16string_view section,
 }
 
 std::u16string IniDocument::GetString(std::u16string_view section, std::u16string_view key,
-                                      std::u16string_view defaultValue,
-                                      size_t bufferChars) const {
+                                      std::u16string_view defaultValue, size_t bufferChars) const {
     if (bufferChars == 0) {
         return {};
     }

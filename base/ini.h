@@ -14,7 +14,7 @@
 namespace zeph {
 
 class IniDocument {
-public:
+  public:
     // A line that is neither blank, a comment, a section header nor a
     // key=value pair. Lookups ignore such lines, as Windows does; strict
     // readers (the machine profile) report them.
@@ -52,7 +52,7 @@ public:
 
     const std::vector<Problem>& Problems() const { return m_problems; }
 
-private:
+  private:
     struct Entry {
         std::u16string key;
         std::u16string value;
@@ -71,13 +71,13 @@ private:
 // Serialises sections in the form the reader accepts (used by writers of
 // profile and sample files). Values are written as they are.
 class IniWriter {
-public:
+  public:
     void Section(std::u16string_view name);
     void Value(std::u16string_view key, std::u16string_view value);
     void Comment(std::u16string_view text);
     const std::u16string& Text() const { return m_text; }
 
-private:
+  private:
     std::u16string m_text;
 };
 

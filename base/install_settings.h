@@ -9,12 +9,12 @@ namespace zeph {
 
 struct InstallSettings {
     bool silent = false;
-    int source = 0;       // 1 and 3 select the partner flow
+    int source = 0;  // 1 and 3 select the partner flow
     int scene = 0;
     int sysDoctorId = 0;
     std::u16string workFolder;  // always ends in a backslash once chosen
     std::u16string recommendPopChickText;
-    std::u16string softId;      // digits after "_sm" in the installer's file name
+    std::u16string softId;  // digits after "_sm" in the installer's file name
 };
 
 // Three process flags, each written before its readers run.

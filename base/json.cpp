@@ -8,7 +8,9 @@
 namespace cf::BkJson {
 namespace {
 
-bool IsWhitespace(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
+bool IsWhitespace(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
 
 bool StartsWith(const Reader& reader, std::u16string_view word) {
     return reader.text.substr(reader.pos, word.size()) == word;
@@ -24,14 +26,30 @@ void WriteQuoted(std::u16string& out, std::u16string_view text) {
     out.push_back(u'"');
     for (char16_t c : text) {
         switch (c) {
-            case u'\b': out += u"\\b"; break;
-            case u'\t': out += u"\\t"; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\f': out += u"\\f"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'"': out += u"\\\""; break;
-            case u'/': out += u"\\/"; break;
-            case u'\\': out += u"\\\\"; break;
+            case u'\b':
+                out += u"\\b";
+                break;
+            case u'\t':
+                out += u"\\t";
+                break;
+            case u'\n':
+                out += u"\\n";
+                break;
+            case u'\f':
+                out += u"\\f";
+                break;
+            case u'\r':
+                out += u"\\r";
+                break;
+            case u'"':
+                out += u"\\\"";
+                break;
+            case u'/':
+                out += u"\\/";
+                break;
+            case u'\\':
+                out += u"\\\\";
+                break;
             default:
                 if ((c >= 1 && c <= 31) || (c >= 127 && c <= 255)) {
                     char escape[8];
@@ -49,12 +67,17 @@ void WriteQuoted(std::u16string& out, std::u16string_view text) {
 std::unique_ptr<Value> StartValue(Reader& reader) {
     reader.SkipWhitespace();
     switch (reader.Peek()) {
-        case u'"': return std::make_unique<ValueString>();
-        case u'[': return std::make_unique<ValueArray>();
-        case u'{': return std::make_unique<ValueObject>();
+        case u'"':
+            return std::make_unique<ValueString>();
+        case u'[':
+            return std::make_unique<ValueArray>();
+        case u'{':
+            return std::make_unique<ValueObject>();
         case u't':
-        case u'f': return std::make_unique<ValueBool>();
-        case u'n': return std::make_unique<ValueNull>();
+        case u'f':
+            return std::make_unique<ValueBool>();
+        case u'n':
+            return std::make_unique<ValueNull>();
         default:
             if (reader.Peek() == u'-' || (reader.Peek() >= u'0' && reader.Peek() <= u'9')) {
                 return std::make_unique<ValueLong>();
@@ -78,14 +101,14 @@ std::unique_ptr<Value> ReadNestedValue(Reader& reader) {
 
 // Guards the nesting depth of arrays and objects.
 class DepthGuard {
-public:
+  public:
     explicit DepthGuard(Reader& reader) : m_reader(reader) { ++m_reader.depth; }
     ~DepthGuard() { --m_reader.depth; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
     bool TooDeep() const { return m_reader.depth > kMaxDepth; }
 
-private:
+  private:
     Reader& m_reader;
 };
 
@@ -171,17 +194,25 @@ void Handle::SetLong(int32_t number) {
 
 std::unique_ptr<Value> Value::Create(Type type) {
     switch (type) {
-        case Type::Null: return std::make_unique<ValueNull>();
-        case Type::Object: return std::make_unique<ValueObject>();
-        case Type::Bool: return std::make_unique<ValueBool>();
-        case Type::String: return std::make_unique<ValueString>();
-        case Type::Long: return std::make_unique<ValueLong>();
-        case Type::Array: return std::make_unique<ValueArray>();
+        case Type::Null:
+            return std::make_unique<ValueNull>();
+        case Type::Object:
+            return std::make_unique<ValueObject>();
+        case Type::Bool:
+            return std::make_unique<ValueBool>();
+        case Type::String:
+            return std::make_unique<ValueString>();
+        case Type::Long:
+            return std::make_unique<ValueLong>();
+        case Type::Array:
+            return std::make_unique<ValueArray>();
     }
     return nullptr;
 }
 
-Value* Value::ReplaceChild(Value*, std::unique_ptr<Value>) { return nullptr; }
+Value* Value::ReplaceChild(Value*, std::unique_ptr<Value>) {
+    return nullptr;
+}
 
 int ValueNull::Read(Reader& reader) {
     if (!StartsWith(reader, u"null")) {
@@ -191,7 +222,9 @@ int ValueNull::Read(Reader& reader) {
     return 1;
 }
 
-void ValueNull::Write(std::u16string& out, bool, int, int) const { out += u"null"; }
+void ValueNull::Write(std::u16string& out, bool, int, int) const {
+    out += u"null";
+}
 
 int ValueBool::Read(Reader& reader) {
     if (StartsWith(reader, u"true")) {
@@ -272,14 +305,30 @@ int ValueString::Read(Reader& reader) {
         }
         const char16_t escape = reader.text[reader.pos];
         switch (escape) {
-            case u'"': m_text.push_back(u'"'); break;
-            case u'/': m_text.push_back(u'/'); break;
-            case u'\\': m_text.push_back(u'\\'); break;
-            case u'b': m_text.push_back(u'\b'); break;
-            case u'f': m_text.push_back(u'\f'); break;
-            case u'n': m_text.push_back(u'\n'); break;
-            case u'r': m_text.push_back(u'\r'); break;
-            case u't': m_text.push_back(u'\t'); break;
+            case u'"':
+                m_text.push_back(u'"');
+                break;
+            case u'/':
+                m_text.push_back(u'/');
+                break;
+            case u'\\':
+                m_text.push_back(u'\\');
+                break;
+            case u'b':
+                m_text.push_back(u'\b');
+                break;
+            case u'f':
+                m_text.push_back(u'\f');
+                break;
+            case u'n':
+                m_text.push_back(u'\n');
+                break;
+            case u'r':
+                m_text.push_back(u'\r');
+                break;
+            case u't':
+                m_text.push_back(u'\t');
+                break;
             case u'u': {
                 uint32_t unit = 0;
                 for (int k = 1; k <= 4; ++k) {
@@ -312,7 +361,9 @@ int ValueString::Read(Reader& reader) {
     }
 }
 
-void ValueString::Write(std::u16string& out, bool, int, int) const { WriteQuoted(out, m_text); }
+void ValueString::Write(std::u16string& out, bool, int, int) const {
+    WriteQuoted(out, m_text);
+}
 
 // ---- Array ----
 
@@ -374,8 +425,8 @@ void ValueArray::Write(std::u16string& out, bool pretty, int indent, int step) c
     if (pretty) {
         multiLine = m_items.size() > 1;
         for (const auto& item : m_items) {
-            multiLine = multiLine || item->GetType() == Type::Array ||
-                        item->GetType() == Type::Object;
+            multiLine =
+                multiLine || item->GetType() == Type::Array || item->GetType() == Type::Object;
         }
     }
     const char16_t* separator = pretty ? u", " : u",";

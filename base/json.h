@@ -68,7 +68,7 @@ class Value;
 
 // A reference to a value inside its container. Owns nothing.
 class Handle {
-public:
+  public:
     Handle() = default;
     Handle(Value* container, Value* value) : m_container(container), m_value(value) {}
     virtual ~Handle() = default;
@@ -93,13 +93,13 @@ public:
 
     static Handle& Empty();
 
-protected:
+  protected:
     Value* m_container = nullptr;  // not owned
     Value* m_value = nullptr;      // not owned (for a value: itself)
 };
 
 class Value : public Handle {
-public:
+  public:
     explicit Value(Type type) : Handle(nullptr, this), m_type(type) {}
     ~Value() override = default;
 
@@ -114,7 +114,7 @@ public:
 
     static std::unique_ptr<Value> Create(Type type);
 
-protected:
+  protected:
     friend class ValueObject;
     friend class ValueArray;
     friend class Document;
@@ -131,19 +131,19 @@ protected:
     }
 
     Type m_type;
-    size_t m_index = 0;                  // position in a parent array
+    size_t m_index = 0;                     // position in a parent array
     const std::u16string* m_key = nullptr;  // key of the map entry in a parent object
 };
 
 class ValueNull final : public Value {
-public:
+  public:
     ValueNull() : Value(Type::Null) {}
     int Read(Reader& reader) override;
     void Write(std::u16string& out, bool pretty, int indent, int step) const override;
 };
 
 class ValueBool final : public Value {
-public:
+  public:
     ValueBool() : Value(Type::Bool) {}
     int Read(Reader& reader) override;
     void Write(std::u16string& out, bool pretty, int indent, int step) const override;
@@ -151,7 +151,7 @@ public:
 };
 
 class ValueLong final : public Value {
-public:
+  public:
     ValueLong() : Value(Type::Long) {}
     int Read(Reader& reader) override;
     void Write(std::u16string& out, bool pretty, int indent, int step) const override;
@@ -159,7 +159,7 @@ public:
 };
 
 class ValueString final : public Value {
-public:
+  public:
     ValueString() : Value(Type::String) {}
     int Read(Reader& reader) override;
     void Write(std::u16string& out, bool pretty, int indent, int step) const override;
@@ -167,7 +167,7 @@ public:
 };
 
 class ValueArray final : public Value {
-public:
+  public:
     ValueArray() : Value(Type::Array) {}
     int Read(Reader& reader) override;
     void Write(std::u16string& out, bool pretty, int indent, int step) const override;
@@ -176,34 +176,36 @@ public:
     Value* At(size_t index) const { return m_items[index].get(); }
     Value* Append(std::unique_ptr<Value> value);
 
-protected:
+  protected:
     Value* ReplaceChild(Value* child, std::unique_ptr<Value> replacement) override;
 
-private:
+  private:
     std::vector<std::unique_ptr<Value>> m_items;
 };
 
 class ValueObject final : public Value {
-public:
+  public:
     ValueObject() : Value(Type::Object) {}
     int Read(Reader& reader) override;
     void Write(std::u16string& out, bool pretty, int indent, int step) const override;
 
     // Keys in plain code-unit order.
-    const std::map<std::u16string, std::unique_ptr<Value>, std::less<>>& Members() const { return m_members; }
+    const std::map<std::u16string, std::unique_ptr<Value>, std::less<>>& Members() const {
+        return m_members;
+    }
     Value* Find(std::u16string_view key) const;
     // Stores `value` under `key`, replacing (and deleting) an earlier value.
     Value* Set(std::u16string key, std::unique_ptr<Value> value);
 
-protected:
+  protected:
     Value* ReplaceChild(Value* child, std::unique_ptr<Value> replacement) override;
 
-private:
+  private:
     std::map<std::u16string, std::unique_ptr<Value>, std::less<>> m_members;
 };
 
 class Document : public Handle {
-public:
+  public:
     Document() = default;
     ~Document() override;
     Document(const Document&) = delete;
@@ -221,7 +223,7 @@ public:
     const Error& GetError() const { return m_error; }
     Value* Root() const { return m_root.get(); }
 
-private:
+  private:
     std::unique_ptr<Value> m_root;
     Error m_error;
 };

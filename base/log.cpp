@@ -12,9 +12,13 @@ std::atomic<LogSink*> g_sink{nullptr};
 
 }  // namespace
 
-void SetLogSink(LogSink* sink) { g_sink.store(sink, std::memory_order_release); }
+void SetLogSink(LogSink* sink) {
+    g_sink.store(sink, std::memory_order_release);
+}
 
-LogSink* GetLogSink() { return g_sink.load(std::memory_order_acquire); }
+LogSink* GetLogSink() {
+    return g_sink.load(std::memory_order_acquire);
+}
 
 void Log(const char* format, ...) {
     LogSink* sink = GetLogSink();

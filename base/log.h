@@ -12,7 +12,7 @@
 namespace zeph {
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     // Cheap check made before formatting.
     virtual bool Enabled() const { return true; }

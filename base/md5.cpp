@@ -16,7 +16,9 @@ Md5Hasher::Md5Hasher() : m_context(std::make_unique<Context>()) {
     EVP_DigestInit_ex(m_context->ctx, EVP_md5(), nullptr);
 }
 
-Md5Hasher::~Md5Hasher() { EVP_MD_CTX_free(m_context->ctx); }
+Md5Hasher::~Md5Hasher() {
+    EVP_MD_CTX_free(m_context->ctx);
+}
 
 void Md5Hasher::Update(const void* data, size_t size) {
     EVP_DigestUpdate(m_context->ctx, data, size);

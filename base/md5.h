@@ -16,7 +16,7 @@ using Md5Digest = std::array<uint8_t, 16>;
 
 // Incremental digest for callers that read in pieces.
 class Md5Hasher {
-public:
+  public:
     Md5Hasher();
     ~Md5Hasher();
     Md5Hasher(const Md5Hasher&) = delete;
@@ -25,13 +25,15 @@ public:
     void Update(const void* data, size_t size);
     Md5Digest Final();
 
-private:
+  private:
     struct Context;
     std::unique_ptr<Context> m_context;
 };
 
 Md5Digest Md5(const void* data, size_t size);
-inline Md5Digest Md5(std::string_view bytes) { return Md5(bytes.data(), bytes.size()); }
+inline Md5Digest Md5(std::string_view bytes) {
+    return Md5(bytes.data(), bytes.size());
+}
 
 // Digest of a file given by its host path; nullopt when it cannot be read.
 std::optional<Md5Digest> Md5File(const std::string& hostPath);

@@ -6,7 +6,9 @@
 namespace zeph {
 namespace {
 
-bool IsCSpace(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsCSpace(char32_t c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 enum class Overflow { Clamp, Wrap };
 
@@ -46,11 +48,17 @@ int ReadLeadingDecimal(std::basic_string_view<Char> text, Overflow overflow) {
 
 }  // namespace
 
-int Wtoi(std::u16string_view text) { return ReadLeadingDecimal(text, Overflow::Clamp); }
+int Wtoi(std::u16string_view text) {
+    return ReadLeadingDecimal(text, Overflow::Clamp);
+}
 
-int Atoi(std::string_view text) { return ReadLeadingDecimal(text, Overflow::Clamp); }
+int Atoi(std::string_view text) {
+    return ReadLeadingDecimal(text, Overflow::Clamp);
+}
 
-int StrToIntW(std::u16string_view text) { return ReadLeadingDecimal(text, Overflow::Wrap); }
+int StrToIntW(std::u16string_view text) {
+    return ReadLeadingDecimal(text, Overflow::Wrap);
+}
 
 uint32_t ReadHexNumber(std::u16string_view text) {
     uint32_t value = 0;

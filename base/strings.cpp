@@ -101,7 +101,7 @@ std::string IconvName(unsigned codePage) {
 // One converter per thread, code page and direction; iconv_t must not be
 // shared between threads.
 class IconvCache {
-public:
+  public:
     ~IconvCache() {
         for (auto& [key, cd] : m_converters) {
             if (cd != kInvalid) {
@@ -127,7 +127,7 @@ public:
 
     static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
-private:
+  private:
     std::map<std::pair<unsigned, bool>, iconv_t> m_converters;
 };
 

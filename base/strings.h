@@ -29,7 +29,11 @@ std::string Utf16ToCodePage(std::u16string_view text, unsigned codePage);
 std::u16string CodePageToUtf16(std::string_view bytes, unsigned codePage);
 
 // Shorthands for ASCII literals and file names at the edges.
-inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
-inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }
+inline std::u16string U16(std::string_view utf8) {
+    return Utf8ToUtf16(utf8);
+}
+inline std::string U8(std::u16string_view utf16) {
+    return Utf16ToUtf8(utf16);
+}
 
 }  // namespace zeph

@@ -34,8 +34,9 @@ constexpr uint64_t kMiB = 1024 * 1024;
 
 // Text-like content that LZMA packs about four to one.
 std::string Content(size_t size, unsigned seed) {
-    static const char* const kWords[] = {"install", "zeph", "channel", "packet", "window", "tryno",
-                                         "<skin name=\"", "\"/>\n", "progress", "0123456789"};
+    static const char* const kWords[] = {"install",  "zeph",      "channel",       "packet",
+                                         "window",   "tryno",     "<skin name=\"", "\"/>\n",
+                                         "progress", "0123456789"};
     std::mt19937 random(seed);
     std::string out;
     out.reserve(size + 32);
@@ -60,7 +61,8 @@ struct Bench {
         zeph::platform::SetCurrentProfile(zeph::platform::Profile::Open((dir / "prefix").string()));
         std::vector<zeph::PacketFile> files;
         for (unsigned i = 0; i < 8; ++i) {
-            files.push_back({"install_res/file" + std::to_string(i) + ".bin", Content(4 * kMiB, i)});
+            files.push_back(
+                {"install_res/file" + std::to_string(i) + ".bin", Content(4 * kMiB, i)});
             unpackedBytes += 4 * kMiB;
         }
         std::string error;
@@ -71,7 +73,10 @@ struct Bench {
         }
         archive = dir / "packet.7z";
         std::ofstream(archive, std::ios::binary) << *bytes;
-        std::string image("\x7f" "ELF", 4);
+        std::string image(
+            "\x7f"
+            "ELF",
+            4);
         image.resize(4096, '\0');
         const auto packed = zeph::AttachPacket(image, zeph::BuildPacket({*bytes}), nullptr, error);
         packetBytes = packed->size();
@@ -132,7 +137,8 @@ void BM_UnpackPacket(benchmark::State& state) {
         const fs::path ourOut = bench.dir / ("ours" + std::to_string(round));
         const long before = zeph::bench::StatusKiB("VmHWM:");
         const auto t2 = std::chrono::steady_clock::now();
-        if (!zeph::UnpackPacket(bench.installer, zeph::platform::ToWindowsPath(ourOut.string()).value())) {
+        if (!zeph::UnpackPacket(bench.installer,
+                                zeph::platform::ToWindowsPath(ourOut.string()).value())) {
             state.SkipWithError("unpack failed");
             return;
         }

@@ -19,8 +19,9 @@ std::u16string CatalogueAnswer() {
 std::u16string LargeList(int items) {
     std::u16string text = u"[";
     for (int i = 0; i < items; ++i) {
-        text += zeph::FormatW(u"%s{\"id\":%d,\"name\":\"item %d\",\"on\":true,\"tags\":[\"a\",\"b\"]}",
-                              i ? u"," : u"", i, i);
+        text +=
+            zeph::FormatW(u"%s{\"id\":%d,\"name\":\"item %d\",\"on\":true,\"tags\":[\"a\",\"b\"]}",
+                          i ? u"," : u"", i, i);
     }
     return text + u"]";
 }

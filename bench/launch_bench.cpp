@@ -72,7 +72,8 @@ void BM_CheckFileMd5VsMd5sum(benchmark::State& state) {
     Bench bench;
     const std::string command = "md5sum '" + bench.file.string() + "' >/dev/null";
     // One untimed pass of each warms the page cache.
-    if (std::system(command.c_str()) != 0 || !zeph::CheckFileMd5(bench.windowsPath, bench.expected)) {
+    if (std::system(command.c_str()) != 0 ||
+        !zeph::CheckFileMd5(bench.windowsPath, bench.expected)) {
         state.SkipWithError("md5sum or CheckFileMd5 failed");
         return;
     }
@@ -92,7 +93,8 @@ void BM_CheckFileMd5VsMd5sum(benchmark::State& state) {
         ours += Seconds(t2 - t1);
         state.SetIterationTime(Seconds(t2 - t1));
     }
-    const double mb = static_cast<double>(bench.bytes) / 1e6 * static_cast<double>(state.iterations());
+    const double mb =
+        static_cast<double>(bench.bytes) / 1e6 * static_cast<double>(state.iterations());
     state.counters["ours_MB_per_s"] = mb / ours;
     state.counters["md5sum_MB_per_s"] = mb / reference;
     state.counters["vs_md5sum"] = reference / ours;

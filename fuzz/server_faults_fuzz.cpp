@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char* method : {"GET", "HEAD", "POST"}) {
             if (auto rule = rules->Take(path, method)) {
                 Check(rule->line >= 1, "a rule without a line");
-                Check(!rule->pattern.empty() && (rule->pattern[0] == '/' || rule->pattern[0] == '*'),
-                      "a pattern that is not a path");
+                Check(
+                    !rule->pattern.empty() && (rule->pattern[0] == '/' || rule->pattern[0] == '*'),
+                    "a pattern that is not a path");
                 Check(rule->status == 0 || (rule->status >= 200 && rule->status <= 599),
                       "a status out of range");
                 Check(!(rule->reset && rule->status != 0), "reset together with a status");

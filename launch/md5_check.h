@@ -11,7 +11,7 @@ namespace zeph {
 // The digest of one file. Reads in large blocks: the digest of a package
 // then runs at disk speed rather than at the cost of many small reads.
 class KMD5 {
-public:
+  public:
     static constexpr size_t kReadBlock = 64 * 1024;
 
     KMD5() = default;
@@ -23,7 +23,7 @@ public:
     // The last digest computed.
     const Md5Digest& Digest() const { return m_digest; }
 
-private:
+  private:
     Md5Digest m_digest{};
 };
 

@@ -7,8 +7,8 @@
 #include "base/strings.h"
 #include "launch/process_start.h"
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 #include "rules/install_config.h"
 
 namespace zeph {
@@ -21,7 +21,8 @@ constexpr size_t kMaxExportNameBytes = 255;
 }  // namespace
 
 bool KInstallLoader::Setup(const std::u16string& moduleType, const std::u16string& filePath,
-                           std::u16string param, const std::u16string& funcName, int32_t showValue) {
+                           std::u16string param, const std::u16string& funcName,
+                           int32_t showValue) {
     if (moduleType.empty() || filePath.empty()) {
         return false;
     }

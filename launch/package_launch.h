@@ -20,11 +20,12 @@ class KDlFileNode;
 enum class LaunchResult : int32_t {
     Ok = 0,
     BadModuleType = 302,  // neither "dll" nor "exe"
-    InvalidRequest = 303,  // empty moduletype or path, or a "dll" without funcname; the file is deleted
-    NoDlFile = 304,       // the entry is missing or invalid
-    LoadFailed = 311,     // the shared object could not be loaded
-    NoExport = 312,       // no export named funcname
-    StartFailed = 313,    // every way of starting the executable failed
+    InvalidRequest =
+        303,           // empty moduletype or path, or a "dll" without funcname; the file is deleted
+    NoDlFile = 304,    // the entry is missing or invalid
+    LoadFailed = 311,  // the shared object could not be loaded
+    NoExport = 312,    // no export named funcname
+    StartFailed = 313,  // every way of starting the executable failed
     EmptyPath = 314,
     FileMissing = 315,
 };
@@ -37,7 +38,7 @@ constexpr int32_t ToInt(LaunchResult r) {
 // 60: sub-code 1 before loading, 2 once loaded). The install driver's
 // report object stands behind it.
 class ILaunchReporter {
-public:
+  public:
     virtual ~ILaunchReporter() = default;
     virtual void SendCondition(int32_t code, int32_t subcode, int32_t number1, int32_t number2,
                                const std::u16string& text) = 0;
@@ -45,7 +46,7 @@ public:
 
 // One launch request.
 class KInstallLoader {
-public:
+  public:
     // `reporter` may be null; not owned.
     explicit KInstallLoader(ILaunchReporter* reporter) : m_reporter(reporter) {}
     virtual ~KInstallLoader() = default;
@@ -70,7 +71,7 @@ public:
     std::u16string uninitfuncname;  // carried, not used for the launch
     int32_t show = 0;
 
-private:
+  private:
     ILaunchReporter* m_reporter;  // not owned; may be null
     std::u16string m_param;
 };

@@ -86,7 +86,8 @@ std::u16string FillIntegerConversion(std::u16string_view text, int32_t value) {
         // %[flags][width][.precision][length]conversion
         size_t j = i + 1;
         std::string directive = "%";
-        while (j < text.size() && std::u16string_view(u"-+ #0").find(text[j]) != std::u16string_view::npos) {
+        while (j < text.size() &&
+               std::u16string_view(u"-+ #0").find(text[j]) != std::u16string_view::npos) {
             directive += static_cast<char>(text[j++]);
         }
         auto digits = [&] {

@@ -1,9 +1,9 @@
 #include "launch/process_start.h"
 
 #include "base/format.h"
+#include "platform/machine/system_info.h"
 #include "platform/processes/process.h"
 #include "platform/processes/shell.h"
-#include "platform/machine/system_info.h"
 #include "rules/session_tokens.h"
 
 namespace zeph {
@@ -57,7 +57,8 @@ bool StartInUserSession(const std::u16string& path, const std::u16string& params
     return Start(ProcessCommandLine(path, params), ShowOrHide(show), token.startAs);
 }
 
-bool StartAsSessionUser(const std::u16string& path, const std::u16string& params, int32_t /*show*/) {
+bool StartAsSessionUser(const std::u16string& path, const std::u16string& params,
+                        int32_t /*show*/) {
     UserToken token;
     if (GetActiveUserToken(token, TokenForm::Plain) != 0) {
         return false;
@@ -77,7 +78,8 @@ bool StartWithExplorerToken(const std::u16string& path, const std::u16string& pa
         commandLine.resize(kShellCommandLineChars - 1);
     }
     // The shell runs as the interactive user: start as that user.
-    return Start(commandLine, platform::ShowWindow::ShowDefault, platform::StartAs::InteractiveUser);
+    return Start(commandLine, platform::ShowWindow::ShowDefault,
+                 platform::StartAs::InteractiveUser);
 }
 
 bool OpenUrl(const std::u16string& url) {
@@ -88,7 +90,8 @@ bool OpenUrl(const std::u16string& url) {
               platform::StartAs::Self)) {
         return true;
     }
-    const std::u16string programFiles = platform::GetKnownFolder(platform::KnownFolder::ProgramFiles);
+    const std::u16string programFiles =
+        platform::GetKnownFolder(platform::KnownFolder::ProgramFiles);
     return StartWithExplorerToken(programFiles + u"\\Internet Explorer\\iexplore.exe", url);
 }
 

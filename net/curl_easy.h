@@ -29,10 +29,9 @@ inline constexpr long kReceiveBuffer = 512 * 1024;
 // sets one, and no signals.
 CURL* NewEasyHandle();
 
-
 // A curl_slist of request header lines, freed with the object.
 class HeaderList {
-public:
+  public:
     HeaderList() = default;
     ~HeaderList() { curl_slist_free_all(m_list); }
     HeaderList(const HeaderList&) = delete;
@@ -41,7 +40,7 @@ public:
     void Append(const std::string& line);
     curl_slist* Get() const { return m_list; }
 
-private:
+  private:
     curl_slist* m_list = nullptr;
 };
 
@@ -52,7 +51,7 @@ void AppendDownloadHeaders(HeaderList& list);
 // skipped and Result() keeps that failure. Each setter passes the exact type
 // libcurl reads for its option.
 class Options {
-public:
+  public:
     explicit Options(CURL* handle) : m_handle(handle) {}
 
     Options& Long(CURLoption option, long value);
@@ -65,7 +64,7 @@ public:
 
     CURLcode Result() const { return m_result; }
 
-private:
+  private:
     CURL* m_handle;
     CURLcode m_result = CURLE_OK;
 };
@@ -74,14 +73,14 @@ private:
 // beyond it aborts the transfer (libcurl then reports CURLE_WRITE_ERROR,
 // which the caller turns into CURLE_FILESIZE_EXCEEDED through Overflowed()).
 class BoundedBuffer {
-public:
+  public:
     explicit BoundedBuffer(std::string& out, size_t limit = kMaxReplyBytes)
         : m_out(out), m_limit(limit) {}
 
     static size_t Write(char* data, size_t size, size_t count, void* self);
     bool Overflowed() const { return m_overflowed; }
 
-private:
+  private:
     std::string& m_out;
     size_t m_limit;
     bool m_overflowed = false;

@@ -46,7 +46,7 @@ inline int ToInt(DownloadCode code) {
 
 // The progress sink of a download.
 class IDownloadCallback {
-public:
+  public:
     virtual ~IDownloadCallback() = default;
     // totalLength: the length the header probe learned, 0 when unknown;
     // fraction: 0 to 1; reserved: always 0. Non-zero cancels the transfer.
@@ -59,7 +59,7 @@ using WindowHandle = uintptr_t;
 // How KDowloadCallback reaches the window: PostMessage. The window system
 // implements it; it must be callable from the download's thread.
 class IWindowMessagePoster {
-public:
+  public:
     virtual ~IWindowMessagePoster() = default;
     virtual void PostWindowMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
                                    intptr_t lParam) = 0;
@@ -72,7 +72,7 @@ public:
 // delayedDownload is set it posts nothing. A non-zero cancel flag aborts the
 // transfer.
 class KDowloadCallback : public IDownloadCallback {
-public:
+  public:
     using TickSource = uint32_t (*)();
 
     // `suiteInstalled`: the suite is already installed (the bar then belongs
@@ -87,7 +87,7 @@ public:
     // 100 or 20, from the settings and the suite answer.
     int Scale() const;
 
-private:
+  private:
     WindowHandle m_window;
     uint32_t m_message;
     int32_t m_lastSpeed = 0;
@@ -101,7 +101,7 @@ private:
 
 // The file sink of DownloadUrlToFile. Paths are Windows-form.
 class CDownloadFile {
-public:
+  public:
     CDownloadFile(std::u16string path, IDownloadCallback* callback);
     virtual ~CDownloadFile();
     CDownloadFile(const CDownloadFile&) = delete;
@@ -124,7 +124,7 @@ public:
     const std::u16string& Path() const { return m_path; }
     bool IsOpen() const { return m_file.IsOpen(); }
 
-private:
+  private:
     int32_t m_totalLength = 0;
     IDownloadCallback* m_callback;  // not owned; may be null
     std::u16string m_path;
@@ -175,7 +175,7 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds = 
 // continuing from the bytes already written, 500 ms apart except right after
 // a time-out. No proxy.
 class KCurlDownloader {
-public:
+  public:
     KCurlDownloader() = default;
     explicit KCurlDownloader(const DownloadLimits& limits) : m_limits(limits) {}
     virtual ~KCurlDownloader() = default;
@@ -187,7 +187,7 @@ public:
     DownloadCode Download(const std::u16string& url, const std::u16string& path, int& resultCode,
                           IDownloadCallback* callback);
 
-private:
+  private:
     DownloadLimits m_limits;
 };
 

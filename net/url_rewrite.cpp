@@ -4,8 +4,8 @@
 
 #include "net/quillet.h"
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/process.h"
 
 namespace zeph::net {
 namespace {

@@ -12,7 +12,7 @@ namespace zeph::net {
 
 // One loaded component. Any thread may call Rewrite.
 class UrlRewriter {
-public:
+  public:
     // Loads "quillet.dll" from `programFolder` and initialises it; null when
     // it is missing or refuses (nothing stays loaded then).
     static std::unique_ptr<UrlRewriter> Load(std::u16string_view programFolder);
@@ -25,7 +25,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit UrlRewriter(std::unique_ptr<State> state);
     std::unique_ptr<State> m_state;
 };

@@ -50,10 +50,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.starts_with(kPopupAnswer)) {
-            const auto answer = zeph::ConsoleFrontEnd::ParsePopupAnswer(arg.substr(kPopupAnswer.size()));
+            const auto answer =
+                zeph::ConsoleFrontEnd::ParsePopupAnswer(arg.substr(kPopupAnswer.size()));
             if (!answer) {
-                std::fprintf(stderr, "zephsetup: --popup-answer takes accept, close or timeout, not \"%s\"\n",
-                             argv[i] + kPopupAnswer.size());
+                std::fprintf(
+                    stderr,
+                    "zephsetup: --popup-answer takes accept, close or timeout, not \"%s\"\n",
+                    argv[i] + kPopupAnswer.size());
                 return 2;
             }
             options.popupAnswer = *answer;

@@ -260,8 +260,8 @@ DecodeResult DecodeRecord(std::span<const uint8_t> bytes) {
         return fail(failure.error, std::move(failure.reason));
     }
     if (in.Left() != 0) {
-        return fail(DecodeError::TrailingBytes,
-                    Format("%zu bytes after the last field of table %u", in.Left(), layout->number));
+        return fail(DecodeError::TrailingBytes, Format("%zu bytes after the last field of table %u",
+                                                       in.Left(), layout->number));
     }
     return result;
 }

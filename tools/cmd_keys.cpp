@@ -187,7 +187,8 @@ struct DocumentJob {
     std::string text;
 };
 
-std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, bool needPrivate, std::string& error) {
+std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, bool needPrivate,
+                                           std::string& error) {
     Args args = argsIn;
     DocumentJob job;
     job.key = LoadKey(args, needPrivate, error);

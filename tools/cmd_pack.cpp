@@ -148,11 +148,12 @@ int RunPack(const Args& input) {
         return Fail(error);
     }
     zeph::OffsetField field = zeph::OffsetField::None;
-    const auto packed = zeph::AttachPacket(std::move(image), zeph::BuildPacket({*archive}), &field, error);
+    const auto packed =
+        zeph::AttachPacket(std::move(image), zeph::BuildPacket({*archive}), &field, error);
     if (!packed || !WriteExecutable(out, *packed, error)) {
         return Fail(error);
     }
-    const char* where = field == zeph::OffsetField::Elf ? "ELF header"
+    const char* where = field == zeph::OffsetField::Elf  ? "ELF header"
                         : field == zeph::OffsetField::Pe ? "PE header"
                                                          : "marker only";
     std::printf("%s: %zu files, archive %zu bytes, offset in the %s\n", out.c_str(), files.size(),
@@ -162,7 +163,7 @@ int RunPack(const Args& input) {
 
 // Shows the extractor's log lines (skipped names) to the operator.
 class StderrLog : public zeph::LogSink {
-public:
+  public:
     StderrLog() : m_previous(zeph::GetLogSink()) { zeph::SetLogSink(this); }
     ~StderrLog() override { zeph::SetLogSink(m_previous); }
     StderrLog(const StderrLog&) = delete;
@@ -171,7 +172,7 @@ public:
         std::fprintf(stderr, "zephctl: %.*s\n", static_cast<int>(message.size()), message.data());
     }
 
-private:
+  private:
     zeph::LogSink* m_previous;
 };
 

@@ -39,8 +39,9 @@ int RunEncodeParamex(const Args& input) {
         }
         const auto text = zeph::ParamexDecode(decode);
         if (!text) {
-            return Fail("not a paramex value: characters outside the table, misplaced '@' "
-                        "padding or an incomplete group");
+            return Fail(
+                "not a paramex value: characters outside the table, misplaced '@' "
+                "padding or an incomplete group");
         }
         std::fwrite(text->data(), 1, text->size(), stdout);
         std::fputc('\n', stdout);

@@ -80,7 +80,8 @@ std::string ProfileRoot(Args& args) {
 // "D=/mnt/usb,removable,usb,2048"
 bool ParseDrive(const std::string& argument, DriveSpec& drive, std::string& error) {
     if (argument.size() < 3 || argument[1] != '=' ||
-        !((argument[0] >= 'A' && argument[0] <= 'Z') || (argument[0] >= 'a' && argument[0] <= 'z'))) {
+        !((argument[0] >= 'A' && argument[0] <= 'Z') ||
+          (argument[0] >= 'a' && argument[0] <= 'z'))) {
         error = "--drive wants L=PATH[,TYPE[,BUS[,FREE_MB]]], not \"" + argument + "\"";
         return false;
     }

@@ -43,6 +43,6 @@ bool NoOptionsLeft(const Args& args, std::string& error);
 
 #define ZEPH_COMMAND_CAT2(a, b) a##b
 #define ZEPH_COMMAND_CAT(a, b) ZEPH_COMMAND_CAT2(a, b)
-#define ZEPH_COMMAND(name, summary, fn, help)                                       \
+#define ZEPH_COMMAND(name, summary, fn, help)                                     \
     static const bool ZEPH_COMMAND_CAT(kRegistered_, __LINE__) [[maybe_unused]] = \
         ::zephctl::RegisterCommand({name, summary, fn, help})

@@ -3,8 +3,8 @@
 #include "ui/system_access.h"
 
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/process.h"
 
 namespace zeph::ui {
 

@@ -11,9 +11,9 @@
 
 #include "base/ascii.h"
 #include "platform/machine/host_io.h"
-#include "platform/processes/named_pipe.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/named_pipe.h"
 
 namespace zeph::platform {
 namespace {

@@ -22,11 +22,11 @@
 
 #include "base/ascii.h"
 #include "base/strings.h"
-#include "platform/processes/command_line.h"
 #include "platform/machine/host_io.h"
 #include "platform/machine/paths.h"
-#include "platform/processes/process_spawn.h"
 #include "platform/machine/profile.h"
+#include "platform/processes/command_line.h"
+#include "platform/processes/process_spawn.h"
 
 extern char** environ;
 

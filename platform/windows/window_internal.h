@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/windows/cursor.h"
 #include "platform/drawing/draw.h"
+#include "platform/windows/cursor.h"
 #include "platform/windows/input.h"
 #include "platform/windows/message.h"
 #include "platform/windows/window.h"

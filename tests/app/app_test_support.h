@@ -17,7 +17,7 @@
 namespace zeph::test {
 
 class RecordingScreens : public IInstallerScreens {
-public:
+  public:
     // What the steps answer.
     bool usePacketPicture = true;
     bool setsEvadeArea = false;
@@ -62,7 +62,7 @@ public:
 
 // Every server of the endpoint table on `server`, restored afterwards.
 class LoopbackEndpoints {
-public:
+  public:
     explicit LoopbackEndpoints(const LoopbackServer& server) : m_saved(net::GetEndpoints()) {
         net::Endpoints e;
         const std::u16string host = U16(server.HostPort());
@@ -80,7 +80,7 @@ public:
     LoopbackEndpoints(const LoopbackEndpoints&) = delete;
     LoopbackEndpoints& operator=(const LoopbackEndpoints&) = delete;
 
-private:
+  private:
     net::Endpoints m_saved;
 };
 

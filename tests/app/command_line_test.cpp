@@ -1,10 +1,11 @@
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/entry.h"
 #include "base/strings.h"
 
@@ -148,12 +149,12 @@ TEST(FileName, SoftId) {
     };
     const Case cases[] = {
         {u"C:\\dl\\setup_sm12345e.exe", u"12345"},
-        {u"C:\\dl\\setup_sm12345.exe", u""},    // no "e" after the digits
-        {u"C:\\dl\\setup_sm12x4e.exe", u""},    // not digits alone
+        {u"C:\\dl\\setup_sm12345.exe", u""},  // no "e" after the digits
+        {u"C:\\dl\\setup_sm12x4e.exe", u""},  // not digits alone
         {u"C:\\dl\\setup_sm123e456.exe", u"123"},
         {u"C:\\dl\\setup_sme.exe", u""},
-        {u"C:\\dl\\setup_sm5E.exe", u""},       // the "e" is case-sensitive
-        {u"Z:\\a/b/setup_sm77e.exe", u"77"},    // "/" separates too
+        {u"C:\\dl\\setup_sm5E.exe", u""},     // the "e" is case-sensitive
+        {u"Z:\\a/b/setup_sm77e.exe", u"77"},  // "/" separates too
         {u"C:\\dl_sm9e\\setup.exe", u""},
         {u"C:\\dl\\setup_sm8e.tar.exe", u"8"},  // only the last extension goes
     };
@@ -163,8 +164,8 @@ TEST(FileName, SoftId) {
 }
 
 TEST(InstallerArguments, BlanksAreQuotedSoTheGrammarReadsThemBack) {
-    const std::u16string line =
-        JoinInstallerArguments({u"-cid:222", u"-dir:C:\\Program Files\\x", u"/silent", u"two words"});
+    const std::u16string line = JoinInstallerArguments(
+        {u"-cid:222", u"-dir:C:\\Program Files\\x", u"/silent", u"two words"});
     EXPECT_EQ(line, u"-cid:222 -dir:\"C:\\Program Files\\x\" /silent \"two words\"");
     const CommandLineArgs args = ParseCommandLine(line);
     EXPECT_EQ(args.Get(u"dir"), u"C:\\Program Files\\x");

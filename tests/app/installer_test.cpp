@@ -1,3 +1,5 @@
+#include "app/installer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/installer.h"
 #include "base/md5.h"
 #include "base/strings.h"
 #include "platform/machine/files.h"
@@ -26,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::WinError;
 
-const std::string kDrives = "[C]\npath=drive_c\ntype=fixed\nfree_mb=9000\n[Z]\npath=/\ntype=remote\n";
+const std::string kDrives =
+    "[C]\npath=drive_c\ntype=fixed\nfree_mb=9000\n[Z]\npath=/\ntype=remote\n";
 
 std::string InstallConfig(const std::string& id, int source, const std::string& extra = "") {
     return "[install]\r\nautoclose=1\r\ndelaytime=2\r\nimagecounts=1\r\nID=" + id +
@@ -34,7 +36,7 @@ std::string InstallConfig(const std::string& id, int source, const std::string& 
 }
 
 class InstallerTest : public ::testing::Test {
-protected:
+  protected:
     InstallerTest() { test::ResetProcessSettings(); }
     ~InstallerTest() override { test::ResetProcessSettings(); }
 
@@ -49,10 +51,11 @@ protected:
         return u"C:\\dl\\" + U16(name);
     }
 
-    void CreateKey(platform::Hive hive, const std::u16string& key, const std::u16string& value = u"",
-                   const std::u16string& data = u"") {
+    void CreateKey(platform::Hive hive, const std::u16string& key,
+                   const std::u16string& value = u"", const std::u16string& data = u"") {
         platform::RegKey opened;
-        ASSERT_EQ(platform::RegKey::Create(hive, key, platform::RegView::Default, opened), WinError::Success);
+        ASSERT_EQ(platform::RegKey::Create(hive, key, platform::RegView::Default, opened),
+                  WinError::Success);
         if (!value.empty()) {
             ASSERT_EQ(opened.SetString(value, data), WinError::Success);
         }
@@ -76,15 +79,34 @@ TEST_F(InstallerTest, IdsComeFromSwitchesThenFileNameThenInstallConfig) {
         ChannelIds ids;
         int source;
     };
-    const std::string ini = InstallConfig("_222_f716_k0001_ch0_sd4", 3, "RecommendPopChickText=abc\r\n");
+    const std::string ini =
+        InstallConfig("_222_f716_k0001_ch0_sd4", 3, "RecommendPopChickText=abc\r\n");
     const Case cases[] = {
-        {"switches", u"-cid:1 -tid:2 -kid:3 -scene:4", "setup_9_f9_k9_ch9.exe", ini, {1, 2, 3, 4, 0}, 0},
-        {"file name when kid is missing", u"-cid:1 -tid:2", "setup_333_f44_k5_ch2.exe", ini,
-         {333, 44, 5, 2, 0}, 0},
+        {"switches",
+         u"-cid:1 -tid:2 -kid:3 -scene:4",
+         "setup_9_f9_k9_ch9.exe",
+         ini,
+         {1, 2, 3, 4, 0},
+         0},
+        {"file name when kid is missing",
+         u"-cid:1 -tid:2",
+         "setup_333_f44_k5_ch2.exe",
+         ini,
+         {333, 44, 5, 2, 0},
+         0},
         {"installconfig.ini", u"", "setup.exe", ini, {222, 716, 1, 0, 4}, 3},
-        {"installconfig.ini replaces partial switches", u"-cid:1 -tid:2 -scene", "setup.exe", ini,
-         {222, 716, 1, 0, 4}, 3},
-        {"no packet: the switches stay", u"-cid:1 -tid:2 -scene", "setup.exe", "", {1, 2, 0, 1, 0}, 0},
+        {"installconfig.ini replaces partial switches",
+         u"-cid:1 -tid:2 -scene",
+         "setup.exe",
+         ini,
+         {222, 716, 1, 0, 4},
+         3},
+        {"no packet: the switches stay",
+         u"-cid:1 -tid:2 -scene",
+         "setup.exe",
+         "",
+         {1, 2, 0, 1, 0},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,10 +135,8 @@ TEST_F(InstallerTest, SilentFromSwitchOrFileName) {
         bool silent;
     };
     const Case cases[] = {
-        {u"/SILENT", "setup.exe", true},
-        {u"-silent:0", "setup.exe", true},
-        {u"", "setup_silent.exe", true},
-        {u"", "silent_setup.exe", false},
+        {u"/SILENT", "setup.exe", true}, {u"-silent:0", "setup.exe", true},
+        {u"", "setup_silent.exe", true}, {u"", "silent_setup.exe", false},
         {u"-scene", "setup.exe", false},
     };
     for (const auto& c : cases) {
@@ -132,9 +152,9 @@ TEST_F(InstallerTest, RunsTheMainWindowWithThePacketsMarkupAndCleansUp) {
     RunInstaller(u"", screens, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 0)));
     const std::u16string folder = ResourceFolder();
     EXPECT_EQ(Settings().workFolder, platform::GetTempPath());
-    EXPECT_EQ(screens.calls, (std::vector<std::string>{"picture tid=716 " + U8(folder),
-                                                        "definitions packet " + U8(folder),
-                                                        "main window"}));
+    EXPECT_EQ(screens.calls,
+              (std::vector<std::string>{"picture tid=716 " + U8(folder),
+                                        "definitions packet " + U8(folder), "main window"}));
     EXPECT_EQ(screens.mainFolder, folder);
     EXPECT_FALSE(platform::DirectoryExists(folder));
 }
@@ -166,8 +186,9 @@ TEST_F(InstallerTest, BuiltInMarkupWithoutThePictureOrThePacket) {
 }
 
 TEST_F(InstallerTest, RunOnceRebootValueMakesTheSceneOneWhenTheIniIsRead) {
-    CreateKey(platform::Hive::LocalMachine, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-              u"TAV7NEEDREBOOT", u"C:\\suite\\finish.exe");
+    CreateKey(platform::Hive::LocalMachine,
+              u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", u"TAV7NEEDREBOOT",
+              u"C:\\suite\\finish.exe");
     RunInstaller(u"", screens, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 0)));
     EXPECT_EQ(screens.settingsAtMain.scene, 1);
     EXPECT_EQ(screens.mainIds->scene, 1);
@@ -183,7 +204,8 @@ TEST_F(InstallerTest, PendingRebootShowsTheMessageAndKeepsTheFiles) {
         SCOPED_TRACE(U8(c.commandLine));
         test::ResetProcessSettings();
         test::RecordingScreens recorder;
-        RunInstaller(c.commandLine, recorder, Installer("setup.exe", InstallConfig("_1_f2_k3_ch0", 0)));
+        RunInstaller(c.commandLine, recorder,
+                     Installer("setup.exe", InstallConfig("_1_f2_k3_ch0", 0)));
         EXPECT_EQ(recorder.messageBox.has_value(), c.messageShown);
         EXPECT_FALSE(recorder.mainIds.has_value());
         EXPECT_TRUE(platform::DirectoryExists(ResourceFolder()));
@@ -203,13 +225,15 @@ TEST_F(InstallerTest, PartnerStartScreenEndCodes) {
         bool mainWindow;
         int scene;
     };
-    const Case cases[] = {{0, true, 0}, {7, true, 1}, {9, true, 1}, {3, true, 0}, {5, false, 0}, {10, false, 0}};
+    const Case cases[] = {{0, true, 0}, {7, true, 1},  {9, true, 1},
+                          {3, true, 0}, {5, false, 0}, {10, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.endCode);
         test::ResetProcessSettings();
         test::RecordingScreens recorder;
         recorder.partnerEndCode = c.endCode;
-        RunInstaller(u"", recorder, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 1)));
+        RunInstaller(u"", recorder,
+                     Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 1)));
         EXPECT_EQ(recorder.partnerSource3, false);
         EXPECT_EQ(recorder.mainIds.has_value(), c.mainWindow);
         if (c.mainWindow) {
@@ -221,8 +245,8 @@ TEST_F(InstallerTest, PartnerStartScreenEndCodes) {
 }
 
 TEST_F(InstallerTest, PartnerFlowSkipsTheStartScreenWhenARebootWaits) {
-    CreateKey(platform::Hive::LocalMachine, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
-              u"TAV7NEEDREBOOT", u"x");
+    CreateKey(platform::Hive::LocalMachine,
+              u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", u"TAV7NEEDREBOOT", u"x");
     RunInstaller(u"", screens, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 3)));
     EXPECT_FALSE(screens.partnerSource3.has_value());
     ASSERT_TRUE(screens.mainIds.has_value());
@@ -249,7 +273,7 @@ TEST(PartnerFileName, StaysInsideTheWorkFolder) {
 }
 
 class PartnerOfferTest : public InstallerTest {
-protected:
+  protected:
     PartnerOfferTest() {
         profile.Write("drive_c/res/install_res/keep.txt", "k");
         Settings().workFolder = u"C:\\work\\";
@@ -260,8 +284,9 @@ protected:
 
     // Serves the offer list with one offer for "222_716" and condition 1.
     void ServeOffer(const std::string& url, const std::string& md5, const std::string& leaf) {
-        const std::string xml = "<root><item><tryno id=\"222_716\" url=\"" + url + "\" md5=\"" + md5 +
-                                "\" condition=\"1\"/></item><condition>" + leaf + "</condition></root>";
+        const std::string xml = "<root><item><tryno id=\"222_716\" url=\"" + url + "\" md5=\"" +
+                                md5 + "\" condition=\"1\"/></item><condition>" + leaf +
+                                "</condition></root>";
         const auto key = RsaKey::FromPemFile(std::string(ZEPH_SAMPLE_KEYS_DIR) + "/private.pem");
         ASSERT_TRUE(key.has_value());
         const auto body = EncodeSignedDocument(xml, *key);
@@ -306,8 +331,8 @@ TEST_F(PartnerOfferTest, RefusedOffers) {
         {"other channel", url, md5, "222_717", false, false},
         {"area to avoid", url, md5, "222_716", true, false},
         {"wrong md5", url, std::string(32, '0'), "222_716", false, true},
-        {"name leaves the work folder", server.Url("/partner/..\\..\\evil.exe"), md5, "222_716", false,
-         false},
+        {"name leaves the work folder", server.Url("/partner/..\\..\\evil.exe"), md5, "222_716",
+         false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +342,8 @@ TEST_F(PartnerOfferTest, RefusedOffers) {
         EXPECT_FALSE(TryPartnerOffer(u"C:\\res\\install_res", c.key));
         EXPECT_EQ(server.Count("/partner/ald_setup.exe", "GET") > 0, c.downloads);
         for (const auto& request : server.Requests()) {
-            EXPECT_TRUE(request.path == "/aldconfig/qqpcmgr.dat" || request.path == "/partner/ald_setup.exe")
+            EXPECT_TRUE(request.path == "/aldconfig/qqpcmgr.dat" ||
+                        request.path == "/partner/ald_setup.exe")
                 << request.target;
         }
         EXPECT_FALSE(fs::exists(marker));

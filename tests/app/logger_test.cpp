@@ -1,15 +1,16 @@
+#include "app/logger.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/logger.h"
 #include "base/log.h"
 #include "base/strings.h"
 #include "platform/machine/files.h"
 #include "platform/machine/paths.h"
-#include "platform/processes/process.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph {
@@ -79,7 +80,7 @@ std::vector<std::string> Messages(const std::u16string& path) {
 }
 
 class LoggerTest : public ::testing::Test {
-protected:
+  protected:
     test::ProfileFixture profile;
     std::u16string path = LogPath();
 };
@@ -174,9 +175,10 @@ TEST_F(LoggerTest, RotatesAtHalfAMebibyte) {
         const std::string old(c.size, 'o');
         {
             platform::File file;
-            ASSERT_EQ(platform::File::Open(path, platform::FileAccess::Write, platform::FileShare::None,
-                                           platform::Disposition::CreateAlways, file),
-                      platform::WinError::Success);
+            ASSERT_EQ(
+                platform::File::Open(path, platform::FileAccess::Write, platform::FileShare::None,
+                                     platform::Disposition::CreateAlways, file),
+                platform::WinError::Success);
             ASSERT_EQ(file.Write(old.data(), old.size()), platform::WinError::Success);
         }
         Logger logger;
@@ -187,14 +189,16 @@ TEST_F(LoggerTest, RotatesAtHalfAMebibyte) {
         std::string current;
         ASSERT_EQ(platform::ReadWholeFile(path, current), platform::WinError::Success);
         std::string moved;
-        const bool hasBackup = platform::ReadWholeFile(backup, moved) == platform::WinError::Success;
+        const bool hasBackup =
+            platform::ReadWholeFile(backup, moved) == platform::WinError::Success;
         EXPECT_EQ(hasBackup, c.rotated);
         if (c.rotated) {
             EXPECT_EQ(moved, old);
             EXPECT_EQ(MessageOf(current.substr(0, current.size() - 2)), "fresh");
         } else {
             EXPECT_EQ(current.substr(0, old.size()), old);
-            EXPECT_EQ(MessageOf(current.substr(old.size(), current.size() - old.size() - 2)), "fresh");
+            EXPECT_EQ(MessageOf(current.substr(old.size(), current.size() - old.size() - 2)),
+                      "fresh");
         }
         platform::DeleteFile(path);
     }
@@ -204,9 +208,10 @@ TEST_F(LoggerTest, RotationReplacesAnOldReadOnlyBackup) {
     const std::u16string backup = path + u"0";
     {
         platform::File file;
-        ASSERT_EQ(platform::File::Open(backup, platform::FileAccess::Write, platform::FileShare::None,
-                                       platform::Disposition::CreateAlways, file),
-                  platform::WinError::Success);
+        ASSERT_EQ(
+            platform::File::Open(backup, platform::FileAccess::Write, platform::FileShare::None,
+                                 platform::Disposition::CreateAlways, file),
+            platform::WinError::Success);
         file.Write("older", 5);
     }
     ASSERT_EQ(platform::SetFileAttributes(backup, platform::kFileAttributeReadOnly),

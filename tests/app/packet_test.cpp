@@ -36,7 +36,7 @@ void PutU32(std::string& image, size_t at, uint32_t value) {
 }
 
 class PacketTest : public ::testing::Test {
-protected:
+  protected:
     // Writes `bytes` as C:\pkt\<name> and returns its Windows path.
     std::u16string Installer(const std::string& bytes, const std::string& name = "setup.exe") {
         profile.Write("drive_c/pkt/" + name, bytes);
@@ -70,13 +70,15 @@ TEST_F(PacketTest, FoundThroughTheHeaderOfElfAndPeFiles) {
         uint32_t length = 0;
         const uint8_t* entry = reader.GetPacketData(0, length);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), length), test::Archive(kChannelFiles));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry), length),
+                  test::Archive(kChannelFiles));
         EXPECT_EQ(reader.GetPacketData(1, length), nullptr);
         EXPECT_EQ(length, 0u);
 
         ASSERT_TRUE(reader.ExtractTo(U16(std::string("C:\\out_") + c.kind)));
         for (const auto& file : kChannelFiles) {
-            EXPECT_EQ(Read(std::string("out_") + c.kind + "/" + file.name), file.bytes) << file.name;
+            EXPECT_EQ(Read(std::string("out_") + c.kind + "/" + file.name), file.bytes)
+                << file.name;
         }
     }
 }
@@ -99,7 +101,8 @@ TEST_F(PacketTest, MarkerFallback) {
 
 TEST_F(PacketTest, MarkerIsSearchedOnlyInTheLast100KiB) {
     std::string packed = test::Packed(std::string(100, 'p'), kChannelFiles);
-    const std::string near = packed + std::string(kMarkerSearchBytes - PacketMarker().size() - 5 - 1, 'n');
+    const std::string near =
+        packed + std::string(kMarkerSearchBytes - PacketMarker().size() - 5 - 1, 'n');
     const std::string far = packed + std::string(kMarkerSearchBytes, 'f');
     PacketReader reader;
     ASSERT_TRUE(reader.Open(Installer(near, "near.exe")));
@@ -157,8 +160,9 @@ TEST_F(PacketTest, DamagedPacketsYieldNoData) {
         ASSERT_EQ(reader.LocateByMarker(), c.located);
         uint32_t length = 7;
         // Entry 1 of "entry header cut short" has no room for its header.
-        EXPECT_EQ(reader.GetPacketData(std::string(c.name) == "entry header cut short" ? 1 : 0, length),
-                  nullptr);
+        EXPECT_EQ(
+            reader.GetPacketData(std::string(c.name) == "entry header cut short" ? 1 : 0, length),
+            nullptr);
         EXPECT_EQ(length, 0u);
     }
     // The same packet with the right CRC is read.
@@ -176,8 +180,9 @@ TEST_F(PacketTest, ExtractionLogsItsStepsAndACrcMismatchWritesNothing) {
     {
         test::LogCapture log;
         ASSERT_TRUE(UnpackPacket(Installer(packed), u"C:\\good"));
-        EXPECT_EQ(log.Lines(), (std::vector<std::string>{"GetPacketData 0", "GetPacketData return:1",
-                                                         "Extract...", "Extract return:1"}));
+        EXPECT_EQ(log.Lines(),
+                  (std::vector<std::string>{"GetPacketData 0", "GetPacketData return:1",
+                                            "Extract...", "Extract return:1"}));
     }
     // One flipped byte in the archive.
     packed[test::FakeElf().size() + 6 + 8 + 40] ^= 0x5A;
@@ -264,10 +269,10 @@ TEST_F(PacketTest, UnsafeItemNamesAreSkippedAndLogged) {
 }
 
 TEST_F(PacketTest, ExtractingAgainOverwritesEveryFile) {
-    ASSERT_TRUE(UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"a.txt", "long first content"}})),
-                             u"C:\\o"));
-    ASSERT_TRUE(UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"a.txt", "short"}}), "2.exe"),
-                             u"C:\\o"));
+    ASSERT_TRUE(UnpackPacket(
+        Installer(test::Packed(test::FakeElf(), {{"a.txt", "long first content"}})), u"C:\\o"));
+    ASSERT_TRUE(UnpackPacket(
+        Installer(test::Packed(test::FakeElf(), {{"a.txt", "short"}}), "2.exe"), u"C:\\o"));
     EXPECT_EQ(Read("o/a.txt"), "short");
 }
 
@@ -285,11 +290,13 @@ TEST_F(PacketTest, FolderItemsBecomeFolders) {
 TEST_F(PacketTest, BusyTargetIsWrittenUnderTheZeroNameAndScheduled) {
     profile.Write("drive_c/o/res.xml", "old");
     platform::File held;
-    ASSERT_EQ(platform::File::Open(u"C:\\o\\res.xml", platform::FileAccess::Read, platform::FileShare::None,
-                                   platform::Disposition::OpenExisting, held),
-              WinError::Success);
+    ASSERT_EQ(
+        platform::File::Open(u"C:\\o\\res.xml", platform::FileAccess::Read,
+                             platform::FileShare::None, platform::Disposition::OpenExisting, held),
+        WinError::Success);
     test::LogCapture log;
-    ASSERT_TRUE(UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"res.xml", "new"}})), u"C:\\o"));
+    ASSERT_TRUE(
+        UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"res.xml", "new"}})), u"C:\\o"));
     EXPECT_EQ(Read("o/res.xml"), "old");
     EXPECT_EQ(Read("o/res.xml0"), "new");
     EXPECT_TRUE(log.Contains("MoveFileEx Rename file fail, error:32"));
@@ -312,7 +319,8 @@ TEST_F(PacketTest, FileInUseThatMayMoveIsMovedAsideAndDeletedAtRestart) {
                                    platform::FileShare::Read | platform::FileShare::Delete,
                                    platform::Disposition::OpenExisting, held),
               WinError::Success);
-    ASSERT_TRUE(UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"res.xml", "new"}})), u"C:\\o"));
+    ASSERT_TRUE(
+        UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"res.xml", "new"}})), u"C:\\o"));
     EXPECT_EQ(Read("o/res.xml"), "new");
     const auto pending = platform::GetPendingRenames();
     ASSERT_EQ(pending.size(), 1u);
@@ -320,14 +328,15 @@ TEST_F(PacketTest, FileInUseThatMayMoveIsMovedAsideAndDeletedAtRestart) {
     EXPECT_TRUE(pending[0].to.empty());
     held.Close();
     platform::CarryOutPendingRenames();
-    EXPECT_EQ(std::distance(fs::directory_iterator(profile.DriveC() / "o"), fs::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(profile.DriveC() / "o"), fs::directory_iterator()), 1);
 }
 
 TEST_F(PacketTest, DriverFilesAreCopiedIntoTheDriversFolder) {
     platform::CreateDirectories(DriversFolder());
-    ASSERT_TRUE(UnpackPacket(
-        Installer(test::Packed(test::FakeElf(), {{"drv/zfilter.SYS", "driver"}, {"drv/b.txt", "b"}})),
-        u"C:\\o"));
+    ASSERT_TRUE(UnpackPacket(Installer(test::Packed(test::FakeElf(), {{"drv/zfilter.SYS", "driver"},
+                                                                      {"drv/b.txt", "b"}})),
+                             u"C:\\o"));
     std::string copied;
     ASSERT_EQ(platform::ReadWholeFile(DriversFolder() + u"zfilter.SYS", copied), WinError::Success);
     EXPECT_EQ(copied, "driver");

@@ -12,7 +12,10 @@ namespace zeph::test {
 
 // An ELF identification and header of zeros: enough for the header field.
 inline std::string FakeElf() {
-    std::string image("\x7f" "ELF", 4);
+    std::string image(
+        "\x7f"
+        "ELF",
+        4);
     image.resize(64, '\0');
     image[4] = 2;  // 64-bit
     return image;
@@ -38,7 +41,8 @@ inline std::string Archive(const std::vector<PacketFile>& files) {
 // `image` with a packet whose entry 0 is a 7z archive of `files`.
 inline std::string Packed(std::string image, const std::vector<PacketFile>& files) {
     std::string error;
-    const auto packed = AttachPacket(std::move(image), BuildPacket({Archive(files)}), nullptr, error);
+    const auto packed =
+        AttachPacket(std::move(image), BuildPacket({Archive(files)}), nullptr, error);
     EXPECT_TRUE(packed.has_value()) << error;
     return packed.value_or("");
 }

@@ -1,13 +1,14 @@
+#include "app/work_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "app/work_folder.h"
 #include "base/strings.h"
 #include "platform/machine/files.h"
-#include "platform/processes/process.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph {
@@ -37,31 +38,25 @@ TEST(WorkFolder, ChoiceByDrives) {
     };
     const Case cases[] = {
         {"temp drive fixed with room", "", Drive('C', "fixed", "sata", 9000), u"<temp>"},
-        {"temp drive has 150 MB: the fixed non-USB drive with most room",
-         kTempOnT,
+        {"temp drive has 150 MB: the fixed non-USB drive with most room", kTempOnT,
          Drive('T', "fixed", "sata", 150) + Drive('C', "fixed", "sata", 9000) +
              Drive('D', "fixed", "usb", 20000) + Drive('E', "fixed", "sata", 5000) +
              Drive('F', "removable", nullptr, 50000),
          u"E:\\kinsttemp\\"},
-        {"only USB besides the system drive",
-         kTempOnT,
+        {"only USB besides the system drive", kTempOnT,
          Drive('T', "fixed", "sata", 150) + Drive('C', "fixed", "nvme", 9000) +
              Drive('D', "fixed", "usb", 20000),
          u"C:\\kinsttemp\\"},
-        {"temp on a removable drive",
-         kTempOnT,
+        {"temp on a removable drive", kTempOnT,
          Drive('T', "removable", nullptr, 5000) + Drive('C', "fixed", "sata", 300) +
              Drive('E', "fixed", "sata", 250),
          u"E:\\kinsttemp\\"},
-        {"equal room: the earlier drive",
-         kTempOnT,
+        {"equal room: the earlier drive", kTempOnT,
          Drive('T', "fixed", "sata", 10) + Drive('C', "fixed", "sata", 300) +
              Drive('E', "fixed", "sata", 5000) + Drive('G', "fixed", "sata", 5000),
          u"E:\\kinsttemp\\"},
-        {"no drive with 200 MB",
-         kTempOnT,
-         Drive('T', "fixed", "sata", 199) + Drive('C', "fixed", "sata", 100),
-         u""},
+        {"no drive with 200 MB", kTempOnT,
+         Drive('T', "fixed", "sata", 199) + Drive('C', "fixed", "sata", 100), u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,7 +84,7 @@ TEST(WorkFolder, PackageThresholdUsesTheSameDriveChoice) {
 }
 
 class CleanWorkFolderTest : public ::testing::Test {
-protected:
+  protected:
     test::ProfileFixture profile;
 };
 
@@ -117,9 +112,10 @@ TEST_F(CleanWorkFolderTest, AMissingFolderIsNoFailure) {
 TEST_F(CleanWorkFolderTest, WhatCannotGoNowGoesAtTheNextRestart) {
     profile.Write("drive_c/kinsttemp/install_res/busy.xml", "x");
     platform::File held;
-    ASSERT_EQ(platform::File::Open(u"C:\\kinsttemp\\install_res\\busy.xml", platform::FileAccess::Read,
-                                   platform::FileShare::None, platform::Disposition::OpenExisting, held),
-              platform::WinError::Success);
+    ASSERT_EQ(
+        platform::File::Open(u"C:\\kinsttemp\\install_res\\busy.xml", platform::FileAccess::Read,
+                             platform::FileShare::None, platform::Disposition::OpenExisting, held),
+        platform::WinError::Success);
     CleanWorkFolder(u"C:\\kinsttemp\\install_res");
     const auto pending = platform::GetPendingRenames();
     ASSERT_EQ(pending.size(), 1u);

@@ -19,13 +19,15 @@ namespace fs = std::filesystem;
 using test::ToolRun;
 
 class ZephctlPackTest : public ::testing::Test {
-protected:
+  protected:
     // Runs zephctl with a shell-quoted argument text.
     ToolRun Zephctl(const std::string& arguments) {
         return test::RunTool(ZEPHCTL_PATH, arguments, profile.Scratch().Path());
     }
 
-    std::string Path(const std::string& name) const { return (profile.Scratch().Path() / name).string(); }
+    std::string Path(const std::string& name) const {
+        return (profile.Scratch().Path() / name).string();
+    }
 
     test::ProfileFixture profile;
 };
@@ -36,8 +38,8 @@ TEST_F(ZephctlPackTest, PackThenUnpackGivesTheFolderBack) {
     dir.Write("res/install_res/installconfig.ini", "[install]\r\nID=_222_f716_k0001_ch0\r\n");
     dir.Write("res/install_res/100.png", std::string(5000, '\x01'));
     dir.Write("res/install_res/6000.xml", "<string/>");
-    const ToolRun packed =
-        Zephctl("pack --installer '" + Path("installer") + "' --res '" + Path("res") + "' --out '" + Path("setup.exe") + "'");
+    const ToolRun packed = Zephctl("pack --installer '" + Path("installer") + "' --res '" +
+                                   Path("res") + "' --out '" + Path("setup.exe") + "'");
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     EXPECT_NE(packed.out.find("3 files"), std::string::npos) << packed.out;
     EXPECT_NE(packed.out.find("ELF header"), std::string::npos) << packed.out;
@@ -47,13 +49,17 @@ TEST_F(ZephctlPackTest, PackThenUnpackGivesTheFolderBack) {
 
     // The program part is unchanged but for the offset field.
     const std::string image = test::ReadFile(Path("setup.exe"));
-    EXPECT_EQ(image.substr(16, 1000 + 64 - 16), (test::FakeElf() + std::string(1000, 'c')).substr(16));
+    EXPECT_EQ(image.substr(16, 1000 + 64 - 16),
+              (test::FakeElf() + std::string(1000, 'c')).substr(16));
     EXPECT_EQ(image.substr(0, 12), test::FakeElf().substr(0, 12));
 
-    const ToolRun unpacked = Zephctl("unpack '" + Path("setup.exe") + "' --to '" + Path("out") + "'");
+    const ToolRun unpacked =
+        Zephctl("unpack '" + Path("setup.exe") + "' --to '" + Path("out") + "'");
     ASSERT_EQ(unpacked.exitCode, 0) << unpacked.err;
-    for (const char* file : {"install_res/installconfig.ini", "install_res/100.png", "install_res/6000.xml"}) {
-        EXPECT_EQ(test::ReadFile(Path(std::string("out/") + file)), test::ReadFile(Path(std::string("res/") + file)))
+    for (const char* file :
+         {"install_res/installconfig.ini", "install_res/100.png", "install_res/6000.xml"}) {
+        EXPECT_EQ(test::ReadFile(Path(std::string("out/") + file)),
+                  test::ReadFile(Path(std::string("res/") + file)))
             << file;
     }
 }
@@ -69,9 +75,11 @@ TEST_F(ZephctlPackTest, FailuresSayWhy) {
     };
     const Case cases[] = {
         {"pack --installer '" + Path("installer") + "'", "pack needs --installer, --res and --out"},
-        {"pack --installer '" + Path("missing") + "' --res '" + Path("empty") + "' --out '" + Path("o") + "'",
+        {"pack --installer '" + Path("missing") + "' --res '" + Path("empty") + "' --out '" +
+             Path("o") + "'",
          "cannot read"},
-        {"pack --installer '" + Path("installer") + "' --res '" + Path("empty") + "' --out '" + Path("o") + "'",
+        {"pack --installer '" + Path("installer") + "' --res '" + Path("empty") + "' --out '" +
+             Path("o") + "'",
          "no files in"},
         {"pack --bogus 1", "unknown option --bogus"},
         {"unpack '" + Path("plain") + "' --to '" + Path("out") + "'", "carries no packet"},
@@ -89,7 +97,8 @@ TEST_F(ZephctlPackTest, FailuresSayWhy) {
 }
 
 TEST_F(ZephctlPackTest, UnpackNamesTheItemsItSkips) {
-    const std::string packed = test::Packed(test::FakeElf(), {{"../evil.txt", "e"}, {"ok.txt", "o"}});
+    const std::string packed =
+        test::Packed(test::FakeElf(), {{"../evil.txt", "e"}, {"ok.txt", "o"}});
     profile.Scratch().Write("setup.exe", packed);
     const ToolRun run = Zephctl("unpack '" + Path("setup.exe") + "' --to '" + Path("out") + "'");
     EXPECT_EQ(run.exitCode, 0) << run.err;

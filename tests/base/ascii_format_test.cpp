@@ -80,9 +80,8 @@ TEST(Log, GoesToTheRegisteredSinkOnly) {
         test::LogCapture capture;
         Log("DownloadControl -- ExE CurlCode = %d, Count = %d", 28, 3);
         Log("%s", "中文");
-        EXPECT_EQ(capture.Lines(),
-                  (std::vector<std::string>{"DownloadControl -- ExE CurlCode = 28, Count = 3",
-                                            "中文"}));
+        EXPECT_EQ(capture.Lines(), (std::vector<std::string>{
+                                       "DownloadControl -- ExE CurlCode = 28, Count = 3", "中文"}));
     }
     EXPECT_EQ(GetLogSink(), nullptr);
 }

@@ -62,16 +62,12 @@ TEST(Base64, DecodesStrictly) {
         const char* text;
         const char* decoded;  // nullptr: empty result
     } cases[] = {
-        {"TWFu", "Man"},
-        {"TWE=", "Ma"},
-        {"TQ==", "M"},
-        {"", nullptr},
-        {"TWF", nullptr},        // not a multiple of 4
-        {"TWFu\n", nullptr},     // a trailing line break breaks the length
-        {"TWFu\nTWFu", nullptr}, // a line break inside is not of the alphabet
-        {"T=Fu", nullptr},       // pad in the middle
-        {"T===", nullptr},
-        {"TW-u", nullptr},       // URL-safe alphabet is not accepted
+        {"TWFu", "Man"},          {"TWE=", "Ma"},    {"TQ==", "M"}, {"", nullptr},
+        {"TWF", nullptr},                             // not a multiple of 4
+        {"TWFu\n", nullptr},                          // a trailing line break breaks the length
+        {"TWFu\nTWFu", nullptr},                      // a line break inside is not of the alphabet
+        {"T=Fu", nullptr},                            // pad in the middle
+        {"T===", nullptr},        {"TW-u", nullptr},  // URL-safe alphabet is not accepted
         {"////", "\xFF\xFF\xFF"},
     };
     for (const auto& c : cases) {

@@ -31,16 +31,16 @@ TEST(Ini, LookupsFollowGetPrivateProfileString) {
         size_t buffer;
         std::u16string_view expected;
     } cases[] = {
-        {u"install", u"CID", u"", 256, u"222"},          // names case-insensitive, first key wins
+        {u"install", u"CID", u"", 256, u"222"},  // names case-insensitive, first key wins
         {u"INSTALL", u"tid", u"", 256, u"716"},
-        {u"install", u"name", u"", 256, u"quoted value"}, // matching quotes dropped
+        {u"install", u"name", u"", 256, u"quoted value"},  // matching quotes dropped
         {u"install", u"single", u"", 256, u"x"},
-        {u"install", u"half", u"", 256, u"\"open"},       // unmatched quote kept
-        {u"install", u"empty", u"dflt", 256, u""},        // present but empty: not the default
-        {u"install", u"kid", u"none", 256, u"none"},      // only the first [install] is searched
-        {u"install", u"missing", u"dflt  ", 256, u"dflt"}, // default loses trailing blanks
+        {u"install", u"half", u"", 256, u"\"open"},         // unmatched quote kept
+        {u"install", u"empty", u"dflt", 256, u""},          // present but empty: not the default
+        {u"install", u"kid", u"none", 256, u"none"},        // only the first [install] is searched
+        {u"install", u"missing", u"dflt  ", 256, u"dflt"},  // default loses trailing blanks
         {u"nosection", u"cid", u"d", 256, u"d"},
-        {u"install", u"name", u"", 6, u"quote"},          // buffer of 6 holds 5 characters
+        {u"install", u"name", u"", 6, u"quote"},  // buffer of 6 holds 5 characters
         {u"install", u"name", u"", 1, u""},
         {u"install", u"name", u"", 0, u""},
     };

@@ -87,8 +87,11 @@ TEST(JsonParse, IntegerRootWrapsAndStopsAtFirstNonDigit) {
     const struct {
         const char16_t* text;
         int32_t value;
-    } cases[] = {{u"2147483648", INT32_MIN}, {u"-2147483648", INT32_MIN}, {u"4294967297", 1},
-                 {u"12abc", 12}, {u"-0", 0}};
+    } cases[] = {{u"2147483648", INT32_MIN},
+                 {u"-2147483648", INT32_MIN},
+                 {u"4294967297", 1},
+                 {u"12abc", 12},
+                 {u"-0", 0}};
     for (const auto& c : cases) {
         Document doc;
         ASSERT_EQ(doc.Parse(c.text), 1) << U8(c.text);

@@ -52,9 +52,16 @@ TEST(HexReader, WholeTextMustBeHex) {
         std::u16string_view text;
         uint32_t value;
     } cases[] = {
-        {u"24", 0x24},       {u"8028", 0x8028}, {u"e400", 0xE400}, {u"E400", 0xE400},
-        {u"", 0},            {u"0x10", 0},      {u"12g", 0},       {u" 12", 0},
-        {u"ffffffff", 0xFFFFFFFFu}, {u"123456789", 0x23456789u},
+        {u"24", 0x24},
+        {u"8028", 0x8028},
+        {u"e400", 0xE400},
+        {u"E400", 0xE400},
+        {u"", 0},
+        {u"0x10", 0},
+        {u"12g", 0},
+        {u" 12", 0},
+        {u"ffffffff", 0xFFFFFFFFu},
+        {u"123456789", 0x23456789u},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadHexNumber(c.text), c.value) << std::string(c.text.begin(), c.text.end());

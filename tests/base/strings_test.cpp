@@ -45,7 +45,10 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks) {
 }
 
 TEST(CodePage, InvalidBytesBecomeReplacementCharacters) {
-    EXPECT_EQ(CodePageToUtf16("a\xFF" "b", kCodePageGbk), u"a\uFFFDb");
+    EXPECT_EQ(CodePageToUtf16("a\xFF"
+                              "b",
+                              kCodePageGbk),
+              u"a\uFFFDb");
     // A lead byte at the very end has no trail.
     EXPECT_EQ(CodePageToUtf16("ab\xCF", kCodePageGbk), u"ab\uFFFD");
 }

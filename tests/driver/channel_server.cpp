@@ -33,20 +33,14 @@ ChannelServerProcess::ChannelServerProcess(const Options& options)
     m_db = m_dir.Path() / "telemetry.sqlite";
     m_accessLog = m_dir.Path() / "access.log";
     const fs::path portFile = m_dir.Path() / "port";
-    std::vector<std::string> args = {ZEPHCTL_PATH,
-                                     "serve",
-                                     "--root",
-                                     m_channel.string(),
-                                     "--db",
-                                     m_db.string(),
-                                     "--key",
-                                     (RepoRoot() / "resources/keys/private.pem").string(),
-                                     "--listen",
-                                     "127.0.0.1:0",
-                                     "--port-file",
-                                     portFile.string(),
-                                     "--access-log",
-                                     m_accessLog.string()};
+    std::vector<std::string> args = {
+        ZEPHCTL_PATH,   "serve",
+        "--root",       m_channel.string(),
+        "--db",         m_db.string(),
+        "--key",        (RepoRoot() / "resources/keys/private.pem").string(),
+        "--listen",     "127.0.0.1:0",
+        "--port-file",  portFile.string(),
+        "--access-log", m_accessLog.string()};
     if (!options.faults.empty()) {
         const fs::path faults = m_dir.Write("faults", options.faults);
         args.push_back("--faults");
@@ -119,7 +113,8 @@ std::vector<StoredRecord> ChannelServerProcess::Records(int tableNo) const {
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, table_no, fields FROM reports WHERE table_no = ? ORDER BY id",
+    sqlite3_prepare_v2(db,
+                       "SELECT id, table_no, fields FROM reports WHERE table_no = ? ORDER BY id",
                        -1, &statement, nullptr);
     sqlite3_bind_int(statement, 1, tableNo);
     while (sqlite3_step(statement) == SQLITE_ROW) {

@@ -24,7 +24,7 @@ struct StoredRecord {
 };
 
 class ChannelServerProcess {
-public:
+  public:
     struct Options {
         std::string faults;  // fault rules, one per line
     };
@@ -46,7 +46,7 @@ public:
     // Requests of the access log whose request line holds `text`.
     size_t CountRequests(const std::string& text) const;
 
-private:
+  private:
     TempDir m_dir;
     std::filesystem::path m_channel;
     std::filesystem::path m_db;

@@ -1,17 +1,18 @@
 // The console front-end runs the install as the main window's worker does
 // and prints what the window would show.
+#include "app/console_front_end.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <tuple>
-#include <chrono>
 #include <thread>
-#include <algorithm>
+#include <tuple>
 
-#include "app/console_front_end.h"
 #include "base/install_settings.h"
 #include "report/report_context.h"
 #include "tests/driver/channel_server.h"
@@ -21,7 +22,7 @@ namespace zeph {
 namespace {
 
 class ConsoleFrontEndTest : public ::testing::Test {
-protected:
+  protected:
     ConsoleFrontEndTest()
         : m_profile({.drivesIni = "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n"}) {
         Settings() = InstallSettings{};
@@ -66,13 +67,16 @@ TEST_F(ConsoleFrontEndTest, PrintsProgressAndTheOutcome) {
     const Printed printed = Run({}, ChannelIds{.cid = 222, .tid = 716, .kid = 1});
     const std::string& out = printed.text;
     EXPECT_EQ(printed.outcome, ConsoleOutcome::Finished);
-    EXPECT_NE(out.find("zephsetup: main window: channel cid=222 tid=716 kid=1\n"), std::string::npos)
+    EXPECT_NE(out.find("zephsetup: main window: channel cid=222 tid=716 kid=1\n"),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("zephsetup: installing 塔威泽斐\n"), std::string::npos) << out;
     // Downloads fill the first fifth of the bar; the install the rest.
     EXPECT_NE(out.find("zephsetup: progress: 20%, "), std::string::npos) << out;
-    EXPECT_NE(out.find("zephsetup: installing, please do not interrupt\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("zephsetup: finished: the packages were started\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("zephsetup: installing, please do not interrupt\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("zephsetup: finished: the packages were started\n"), std::string::npos)
+        << out;
     // Both packages and the run list's program, each its own process.
     std::string record;
     for (int i = 0; i < 500 && std::count(record.begin(), record.end(), '\n') < 3; ++i) {

@@ -2,6 +2,8 @@
 // copy of the sample channel) in a temporary machine profile: downloads,
 // digests, launches with the composed parameters, the run list, the
 // package-path memos, and the reports as the server stored them.
+#include "app/kmain.h"
+
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <unistd.h>
@@ -16,14 +18,13 @@
 #include <sstream>
 #include <thread>
 
-#include "app/kmain.h"
 #include "base/install_settings.h"
 #include "base/md5.h"
 #include "base/strings.h"
 #include "net/downloader.h"
-#include "platform/processes/icmp.h"
 #include "platform/machine/files.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/icmp.h"
 #include "report/report_context.h"
 #include "tests/driver/channel_server.h"
 #include "tests/support/profile_fixture.h"
@@ -65,12 +66,14 @@ std::string Document(const std::vector<FileSpec>& files, int trynoId = 716) {
     std::string xml =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
         "<variable><item mode=\"regfile\" name=\"zephdir\" mainkey=\"hklm\" "
-        "subkey=\"SOFTWARE\\Tarnwell\\Antivirus\" keyname=\"ProgramPath\" wow64=\"1\"/></variable>\n"
+        "subkey=\"SOFTWARE\\Tarnwell\\Antivirus\" keyname=\"ProgramPath\" "
+        "wow64=\"1\"/></variable>\n"
         "<check><item id=\"1\" name=\"not installed\" value=\"~1\"><leaf id=\"1\" mode=\"reg\" "
         "mainkey=\"hklm\" subkey=\"SOFTWARE\\Tarnwell\\Antivirus\" keyname=\"ProgramPath\" "
         "wow64=\"0\" keytype=\"1\"/></item></check>\n"
         "<install><company id=\"222\" version=\"1\"><tryno id=\"" +
-        std::to_string(trynoId) + "\" version=\"3\" Interval=\"0\" condition=\"1\" softname=\"塔威泽斐\">\n";
+        std::to_string(trynoId) +
+        "\" version=\"3\" Interval=\"0\" condition=\"1\" softname=\"塔威泽斐\">\n";
     for (const auto& f : files) {
         xml += "<dlfile url=\"" + f.url + "\" md5=\"" + f.md5 + "\" moduletype=\"" + f.moduletype +
                "\" path=\"" + f.path + "\" param=\"" + f.param +
@@ -121,9 +124,10 @@ bool AnyLineHas(const std::vector<std::string>& lines, std::string_view fragment
 using Condition = std::array<int, 4>;
 
 class DriverTest : public ::testing::Test {
-protected:
-    explicit DriverTest(std::string drives = "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
-                        test::ChannelServerProcess::Options server = {})
+  protected:
+    explicit DriverTest(
+        std::string drives = "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
+        test::ChannelServerProcess::Options server = {})
         : m_profile({.drivesIni = std::move(drives)}), m_server(server) {
         Settings() = InstallSettings{};
         Flags() = ProcessFlags{};
@@ -151,8 +155,8 @@ protected:
         std::vector<Step> steps;
         for (const auto& record : m_server.Records(7988)) {
             const Json::Value f = Fields(record);
-            steps.push_back({f[2].asInt(), f[3].asInt(), f[14].asInt(), f[15].asInt(),
-                             f[16].asString()});
+            steps.push_back(
+                {f[2].asInt(), f[3].asInt(), f[14].asInt(), f[15].asInt(), f[16].asString()});
         }
         return steps;
     }
@@ -284,7 +288,8 @@ TEST_F(DriverTest, AFileThatFailsDoesNotStopTheNext) {
     driver.Uninit();
 
     const std::vector<Step> expected = {
-        {30, 0, 0, 0, ""}, {31, net::ToInt(net::DownloadCode::RequestFailed), 1, 0, ""},
+        {30, 0, 0, 0, ""},
+        {31, net::ToInt(net::DownloadCode::RequestFailed), 1, 0, ""},
         {31, 0, 2, 0, ""}};
     EXPECT_EQ(Steps({30, 31}), expected);
     // The failure's HTTP status, before its step report.
@@ -307,8 +312,8 @@ TEST_F(DriverTest, APackageStillPresentIsNotDownloadedAgain) {
     second.Uninit();
     EXPECT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_core.exe"), 1u);
     EXPECT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_guard.exe"), 1u);
-    const std::vector<Step> expected = {{31, 0, 1, 0, ""}, {31, 0, 2, 0, ""},
-                                        {31, 0, 1, 0, ""}, {31, 0, 2, 0, ""}};
+    const std::vector<Step> expected = {
+        {31, 0, 1, 0, ""}, {31, 0, 2, 0, ""}, {31, 0, 1, 0, ""}, {31, 0, 2, 0, ""}};
     EXPECT_EQ(Steps({31}), expected);
 }
 
@@ -319,9 +324,9 @@ TEST_F(DriverTest, AFileOutsideTheRunsABRangeIsLeftOutOfEveryPhase) {
     ServeDocument({excluded, Guard()});
     KMain driver(1);
     EXPECT_EQ(RunAsWorker(driver), 0);
-    const std::vector<Step> expected = {
-        {31, 262, 1, 0, ""}, {31, 0, 2, 0, ""}, {41, 264, 1, 0, ""},
-        {41, 0, 2, 0, ""},   {51, 263, 1, 0, ""}, {51, 0, 2, 0, ""}};
+    const std::vector<Step> expected = {{31, 262, 1, 0, ""}, {31, 0, 2, 0, ""},
+                                        {41, 264, 1, 0, ""}, {41, 0, 2, 0, ""},
+                                        {51, 263, 1, 0, ""}, {51, 0, 2, 0, ""}};
     EXPECT_EQ(Steps({31, 41, 51}), expected);
     EXPECT_EQ(m_server.CountRequests("/sem/installer/ZephSetup_core.exe"), 0u);
     EXPECT_FALSE(ReadPackagePathMemo(222, 716, 1).has_value());
@@ -333,8 +338,8 @@ TEST_F(DriverTest, DigestMismatchesFailTheFileInTheDigestAndLoadPhases) {
     ServeDocument({wrong, Guard()});
     KMain driver(1);
     EXPECT_EQ(RunAsWorker(driver), 0);
-    const std::vector<Step> expected = {{41, 251, 1, 0, ""}, {41, 0, 2, 0, ""},
-                                        {51, 305, 1, 0, ""}, {51, 0, 2, 0, ""}};
+    const std::vector<Step> expected = {
+        {41, 251, 1, 0, ""}, {41, 0, 2, 0, ""}, {51, 305, 1, 0, ""}, {51, 0, 2, 0, ""}};
     EXPECT_EQ(Steps({41, 51}), expected);
     // The guard, then the run list's item: the core file is there, only not
     // launched as a package.
@@ -371,9 +376,9 @@ TEST_F(DriverTest, RunDetector6StartsAtTheDigestPhase) {
     driver.Uninit();
     std::vector<Step> after = Steps();
     after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
-    const std::vector<Step> expected = {
-        {0, 0, 0, 0, ""},  {11, 0, 0, 0, ""}, {40, 0, 0, 0, ""}, {41, 0, 1, 0, ""},
-        {41, 0, 2, 0, ""}, {50, 0, 0, 0, ""}, {51, 0, 1, 0, ""}, {51, 0, 2, 0, ""}};
+    const std::vector<Step> expected = {{0, 0, 0, 0, ""},  {11, 0, 0, 0, ""}, {40, 0, 0, 0, ""},
+                                        {41, 0, 1, 0, ""}, {41, 0, 2, 0, ""}, {50, 0, 0, 0, ""},
+                                        {51, 0, 1, 0, ""}, {51, 0, 2, 0, ""}};
     EXPECT_EQ(after, expected);
     EXPECT_EQ(PackageLines(2).size(), 2u);
 }
@@ -471,8 +476,8 @@ TEST_F(DriverTest, ARefusedInstallRunsOnlyTheRunList) {
 }
 
 TEST_F(DriverTest, TheSoftwareManagerPathDownloadsAndStartsOneFile) {
-    const std::u16string url =
-        U16("http://127.0.0.1:" + std::to_string(m_server.Port()) + "/sem/installer/ZephSetup_core.exe");
+    const std::u16string url = U16("http://127.0.0.1:" + std::to_string(m_server.Port()) +
+                                   "/sem/installer/ZephSetup_core.exe");
     const std::u16string md5 = U16(kCoreMd5);
     struct Case {
         const char* name;
@@ -482,7 +487,8 @@ TEST_F(DriverTest, TheSoftwareManagerPathDownloadsAndStartsOneFile) {
         bool started;
     } cases[] = {
         {"empty name does nothing", u"", md5, 0, false},
-        {"name leaving the folder", u"..\\evil.exe", md5, ToInt(DriverResult::EmptyUrlOrPath), false},
+        {"name leaving the folder", u"..\\evil.exe", md5, ToInt(DriverResult::EmptyUrlOrPath),
+         false},
         {"digest differs", u"soft.exe", u"00000000000000000000000000000000",
          ToInt(DriverResult::Md5Mismatch), false},
         {"downloaded and started", u"soft.exe", md5, 0, true},
@@ -501,7 +507,7 @@ TEST_F(DriverTest, TheSoftwareManagerPathDownloadsAndStartsOneFile) {
 }
 
 class SlowHostTest : public DriverTest {
-protected:
+  protected:
     SlowHostTest()
         : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
                      {.faults = "/sem/installer/ZephSetup_core.exe method=GET times=1 "
@@ -530,10 +536,11 @@ TEST_F(SlowHostTest, ATimeOutIsRetriedByTheResumableDownloadWhenTheProbeAnswers)
 }
 
 class SmallDriveTest : public DriverTest {
-protected:
+  protected:
     SmallDriveTest()
-        : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=900\n"
-                     "[D]\npath=drive_d\ntype=fixed\nbus=sata\nfree_mb=5000\n") {
+        : DriverTest(
+              "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=900\n"
+              "[D]\npath=drive_d\ntype=fixed\nbus=sata\nfree_mb=5000\n") {
         fs::create_directories(m_profile.Root() / "drive_d");
     }
 };
@@ -554,7 +561,7 @@ TEST_F(SmallDriveTest, PackagesMoveToAnotherDriveAndItsFolderGoesWithTheDriver) 
 }
 
 class NoRoomTest : public DriverTest {
-protected:
+  protected:
     NoRoomTest() : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=900\n") {}
 };
 
@@ -565,7 +572,7 @@ TEST_F(NoRoomTest, NoDriveWithRoomFailsInit) {
 
 // The window's side of the notifications and the pop-up, recorded.
 class RecordingWindow : public IDriverWindow, public IRecommendPopup {
-public:
+  public:
     void PostComponentNotification(ComponentNotification code, intptr_t value) override {
         notes.push_back(std::to_string(static_cast<int>(code)) + " " + std::to_string(value));
     }

@@ -1,11 +1,11 @@
 // zephctl encode-paramex as a configuration author runs it: its values are
 // what the installer decodes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "launch/package_params.h"
 

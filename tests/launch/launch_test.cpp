@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 // Settings and flags of a fresh process, restored after each test.
 class SettingsGuard {
-public:
+  public:
     SettingsGuard() : m_settings(Settings()), m_flags(Flags()) {
         Settings() = InstallSettings{};
         Flags() = ProcessFlags{};
@@ -38,7 +38,7 @@ public:
         Flags() = m_flags;
     }
 
-private:
+  private:
     InstallSettings m_settings;
     ProcessFlags m_flags;
 };
@@ -165,7 +165,8 @@ TEST(FillIntegerConversion, PutsTheNumberInPlaceAndKeepsEverythingElse) {
 }
 
 TEST(Paramex, EncodesAndDecodesEveryLength) {
-    for (const std::string text : {"", "a", "ab", "abc", "-key:value with blanks", "中文 \x01\xFF"}) {
+    for (const std::string text :
+         {"", "a", "ab", "abc", "-key:value with blanks", "中文 \x01\xFF"}) {
         const std::string encoded = ParamexEncode(text);
         EXPECT_EQ(encoded.size() % 4, 0u);
         const auto decoded = ParamexDecode(encoded);
@@ -231,7 +232,7 @@ TEST(BuildLaunchParams, AddsTheDecodedParamexAndTheSystemDoctorId) {
 }
 
 class RecordingReporter : public ILaunchReporter {
-public:
+  public:
     void SendCondition(int32_t code, int32_t subcode, int32_t number1, int32_t number2,
                        const std::u16string& text) override {
         calls.push_back({code, subcode, number1, number2});
@@ -257,7 +258,7 @@ std::string WaitForLine(const fs::path& file) {
 }
 
 class LaunchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(m_profile.DriveC() / "pkg");
         m_record = m_profile.Scratch().Path() / "record.txt";

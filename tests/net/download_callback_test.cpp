@@ -19,7 +19,7 @@ constexpr uint32_t kProgress = 1127;
 
 // Each test starts from the start-up defaults.
 class DownloadCallback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Settings() = InstallSettings{};
         Flags() = ProcessFlags{};

@@ -21,7 +21,7 @@ namespace zeph::test {
 // A fresh machine profile in a temporary folder, current while the object
 // lives, with a folder for the test's files beside it.
 class ScopedProfile {
-public:
+  public:
     ScopedProfile() {
         std::filesystem::create_directories(m_dir.Path() / "files");
         platform::SetCurrentProfile(platform::Profile::Open(m_dir.Str() + "/prefix"));
@@ -50,13 +50,13 @@ public:
         return key;
     }
 
-private:
+  private:
     TempDir m_dir;
 };
 
 // Records every progress call; answers `answer`.
 class RecordingCallback : public net::IDownloadCallback {
-public:
+  public:
     struct Call {
         int32_t totalLength;
         double fraction;
@@ -74,7 +74,7 @@ public:
 
 // Records posted window messages.
 class RecordingPoster : public net::IWindowMessagePoster {
-public:
+  public:
     struct Message {
         net::WindowHandle window;
         uint32_t message;

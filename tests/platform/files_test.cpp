@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "base/strings.h"
-#include "platform/processes/kernel_objects.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/kernel_objects.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 

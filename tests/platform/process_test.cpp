@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "base/strings.h"
-#include "platform/processes/command_line.h"
 #include "platform/machine/files.h"
 #include "platform/machine/paths.h"
+#include "platform/processes/command_line.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 

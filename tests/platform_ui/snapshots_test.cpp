@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/windows/headless.h"
 #include "platform/drawing/image.h"
+#include "platform/windows/headless.h"
 #include "tests/platform_ui/window_fixture.h"
 #include "tests/support/temp_dir.h"
 

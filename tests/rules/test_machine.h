@@ -16,10 +16,11 @@
 namespace zeph::test {
 
 class TestMachine {
-public:
+  public:
     using Hardware = std::vector<std::pair<std::string, std::string>>;
 
-    explicit TestMachine(const platform::ProfileChanges& changes = {}, const Hardware& hardware = {});
+    explicit TestMachine(const platform::ProfileChanges& changes = {},
+                         const Hardware& hardware = {});
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;
@@ -34,7 +35,7 @@ public:
 
     std::string Root() const { return m_profile->Root().string(); }
 
-private:
+  private:
     std::shared_ptr<platform::Profile> m_previous;
     std::unique_ptr<ProfileFixture> m_profile;
 };

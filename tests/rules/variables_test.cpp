@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/strings.h"
-#include "platform/processes/process.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/process.h"
 #include "rules/install_config.h"
 #include "tests/rules/test_machine.h"
 

@@ -30,7 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Zephctl() { return ZEPHCTL_PATH; }
+std::string Zephctl() {
+    return ZEPHCTL_PATH;
+}
 
 // A child with its standard output and error in files.
 struct Child {

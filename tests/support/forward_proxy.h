@@ -20,7 +20,7 @@
 namespace zeph::test {
 
 class ForwardProxy {
-public:
+  public:
     enum class Protocol { Http, Connect, Socks5 };
 
     struct Options {
@@ -57,7 +57,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -12,7 +12,7 @@
 namespace zeph::test {
 
 class LogCapture : public LogSink {
-public:
+  public:
     LogCapture() : m_previous(GetLogSink()) { SetLogSink(this); }
     ~LogCapture() override { SetLogSink(m_previous); }
     LogCapture(const LogCapture&) = delete;
@@ -39,7 +39,7 @@ public:
         return false;
     }
 
-private:
+  private:
     LogSink* m_previous;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_lines;

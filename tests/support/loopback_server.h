@@ -113,7 +113,7 @@ struct Fault {
 };
 
 class LoopbackServer {
-public:
+  public:
     using Handler = std::function<Reply(const SeenRequest&)>;
 
     struct Options {
@@ -162,7 +162,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
     int m_port = 0;
 };

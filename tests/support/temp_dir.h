@@ -9,7 +9,7 @@
 namespace zeph::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -20,7 +20,7 @@ public:
     // Writes `bytes` to a file below the folder (creating parents).
     std::filesystem::path Write(std::string_view relative, std::string_view bytes) const;
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

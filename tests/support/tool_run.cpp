@@ -15,8 +15,8 @@ ToolRun RunTool(const std::string& program, const std::string& arguments,
     const std::string out = (scratch / "stdout").string();
     const std::string err = (scratch / "stderr").string();
     std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
-    const std::string command = "'" + program + "' " + arguments + " <'" + in + "' >'" + out +
-                                "' 2>'" + err + "'";
+    const std::string command =
+        "'" + program + "' " + arguments + " <'" + in + "' >'" + out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "base/strings.h"
-#include "platform/processes/command_line.h"
 #include "platform/machine/files.h"
-#include "platform/processes/kernel_objects.h"
 #include "platform/machine/paths.h"
-#include "platform/processes/process.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/command_line.h"
+#include "platform/processes/kernel_objects.h"
+#include "platform/processes/process.h"
 
 using namespace zeph;
 using namespace zeph::platform;
