@@ -34,6 +34,12 @@ inline std::u16string WinFolder(const std::filesystem::path& host) {
     return platform::ToWindowsPath(host.string()).value_or(u"");
 }
 
+// The repository's resources/ folder: the program's own markup and pictures
+// and the sample packet.
+inline std::filesystem::path ResourcesDir() {
+    return DataDir().parent_path().parent_path() / "resources";
+}
+
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
