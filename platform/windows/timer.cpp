@@ -45,7 +45,7 @@ bool KillTimer(WindowHandle hwnd, std::uintptr_t id) {
 
 namespace internal {
 
-std::optional<Message> DueTimerLocked(ThreadQueue& queue, bool remove, std::uint64_t now) {
+std::optional<Message> DueTimerLocked(ThreadQueue& queue, Removal removal, std::uint64_t now) {
     Timer* earliest = nullptr;
     for (auto& t : queue.timers) {
         if (t.due <= now && (earliest == nullptr || t.due < earliest->due)) {
@@ -56,7 +56,7 @@ std::optional<Message> DueTimerLocked(ThreadQueue& queue, bool remove, std::uint
         return std::nullopt;
     }
     Message msg{earliest->hwnd, WM_TIMER, earliest->id, 0, now};
-    if (remove) {
+    if (removal == Removal::Remove) {
         // Missed periods collapse into this one message.
         earliest->due = now + earliest->period;
     }

@@ -165,8 +165,11 @@ std::optional<Message> RouteInput(const InputEvent& event);
 // Starts the move (edge 0) or size loop of a top-level window.
 void BeginSizeMove(WindowHandle hwnd, int edge);
 
+// Whether taking a message out of the queue removes it (PM_REMOVE).
+enum class Removal { Keep, Remove };
+
 // Timers of the calling thread's queue.
-std::optional<Message> DueTimerLocked(ThreadQueue& queue, bool remove, std::uint64_t now);
+std::optional<Message> DueTimerLocked(ThreadQueue& queue, Removal removal, std::uint64_t now);
 std::optional<std::uint64_t> NextTimerDueLocked(const ThreadQueue& queue);
 void RemoveTimersLocked(WindowHandle hwnd);
 

@@ -163,9 +163,14 @@ WindowHandle FindPaintLocked(ThreadId thread) {
     return best;
 }
 
+// Whether a retrieval waits for a message or returns when there is none.
+enum class Waiting { Return, Wait };
+
 // The heart of GetMessage and PeekMessage. Returns true with a message in
-// `out` (WM_QUIT included), false when nothing is there and `wait` is off.
-bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool remove, bool wait) {
+// `out` (WM_QUIT included), false when nothing is there and it does not wait.
+bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, internal::Removal removal,
+                 Waiting waiting) {
+    const bool remove = removal == internal::Removal::Remove;
     auto wanted = [&](std::uint32_t m) {
         return (first == 0 && last == 0) || (m >= first && m <= last);
     };
@@ -233,7 +238,7 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool rem
         }
         const std::uint64_t now = NowMs();
         if (wanted(WM_TIMER)) {
-            if (auto timer = internal::DueTimerLocked(*q, remove, now)) {
+            if (auto timer = internal::DueTimerLocked(*q, removal, now)) {
                 out = *timer;
                 return true;
             }
@@ -245,7 +250,7 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool rem
         if (!q->items.empty() || !q->sent.empty()) {
             continue;
         }
-        if (!wait) {
+        if (waiting == Waiting::Return) {
             return false;
         }
         std::optional<std::uint64_t> deadline = internal::NextTimerDueLocked(*q);
@@ -361,17 +366,20 @@ void PostQuitMessage(int exitCode) {
 }
 
 bool GetMessage(Message& msg) {
-    NextMessage(msg, 0, 0, true, true);
+    NextMessage(msg, 0, 0, internal::Removal::Remove, Waiting::Wait);
     return msg.message != WM_QUIT;
 }
 
 bool PeekMessage(Message& msg, std::uint32_t first, std::uint32_t last, unsigned remove) {
-    return NextMessage(msg, first, last, (remove & PM_REMOVE) != 0, false);
+    return NextMessage(
+        msg, first, last,
+        (remove & PM_REMOVE) != 0 ? internal::Removal::Remove : internal::Removal::Keep,
+        Waiting::Return);
 }
 
 void WaitMessage() {
     Message msg;
-    NextMessage(msg, 0, 0, false, true);
+    NextMessage(msg, 0, 0, internal::Removal::Keep, Waiting::Wait);
 }
 
 bool TranslateMessage(const Message& msg) {

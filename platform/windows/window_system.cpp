@@ -175,7 +175,18 @@ Backend* NativeBackendFor(const WindowRecord& rec) {
     return rec.native ? Sys().backend.get() : nullptr;
 }
 
-void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
+// Which of WM_MOVE and WM_SIZE a placement change sends.
+enum class MoveNotice { Skip, Send };
+enum class SizeNotice { Skip, Send };
+
+MoveNotice MoveNoticeIf(bool moved) {
+    return moved ? MoveNotice::Send : MoveNotice::Skip;
+}
+SizeNotice SizeNoticeIf(bool resized) {
+    return resized ? SizeNotice::Send : SizeNotice::Skip;
+}
+
+void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNotice) {
     Rect rect;
     bool maximized = false;
     bool minimized = false;
@@ -189,10 +200,10 @@ void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
         maximized = rec->maximized;
         minimized = rec->minimized;
     }
-    if (moved) {
+    if (moveNotice == MoveNotice::Send) {
         SendMessage(hwnd, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
     }
-    if (resized) {
+    if (sizeNotice == SizeNotice::Send) {
         const WParam kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
         SendMessage(hwnd, WM_SIZE, kind, minimized ? 0 : MakeLParam(rect.Width(), rect.Height()));
     }
@@ -316,7 +327,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
         DestroyWindow(hwnd);
         return 0;
     }
-    SendSizeAndMove(hwnd, true, true);
+    SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Send);
     if ((params.style & WS_VISIBLE) != 0 && IsWindow(hwnd)) {
         ShowWindow(hwnd, (params.exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     }
@@ -804,7 +815,7 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             backend->SetTopmost(hwnd, topmost);
         }
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     if (flags & SWP_SHOWWINDOW) {
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     } else if (flags & SWP_HIDEWINDOW) {
@@ -948,7 +959,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
         backend->ShowNative(hwnd, command);
     }
     if (sizeChanged || moved) {
-        SendSizeAndMove(hwnd, moved, sizeChanged);
+        SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(sizeChanged));
     }
     if (activate) {
         SetActiveWindow(hwnd);
@@ -1332,7 +1343,7 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
         backend->Present(hwnd, *surface, Rect{0, 0, rect.Width(), rect.Height()});
         backend->ContentChanged(hwnd, false);
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     return true;
 }
 
@@ -1418,7 +1429,7 @@ void NativeMoved(WindowHandle hwnd, Point topLeft) {
         }
     }
     if (moved) {
-        SendSizeAndMove(hwnd, true, false);
+        SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Skip);
     }
 }
 
@@ -1439,7 +1450,7 @@ void NativeResized(WindowHandle hwnd, Size size) {
         }
     }
     if (resized) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
@@ -1462,7 +1473,7 @@ void NativeShowState(WindowHandle hwnd, int command) {
         }
     }
     if (changed) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
