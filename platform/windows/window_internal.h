@@ -171,6 +171,9 @@ enum class Removal { Keep, Remove };
 // Timers of the calling thread's queue.
 std::optional<Message> DueTimerLocked(ThreadQueue& queue, Removal removal, std::uint64_t now);
 std::optional<std::uint64_t> NextTimerDueLocked(const ThreadQueue& queue);
+// True while a ManualTimerClock lives: timer due times are then no reason to
+// wake up on real time.
+bool TimerClockIsManual();
 void RemoveTimersLocked(WindowHandle hwnd);
 
 // Native window events reported by a backend.

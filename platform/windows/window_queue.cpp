@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/windows/message.h"
+#include "platform/windows/timer.h"
 #include "platform/windows/window_internal.h"
 
 namespace zeph::platform {
@@ -102,7 +103,7 @@ void WakeQueueLocked(ThreadQueue& queue) {
 
 namespace {
 
-std::uint64_t NowMs() {
+std::uint64_t MonotonicNowMs() {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -211,7 +212,7 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, internal
             std::optional<Message> message = internal::RouteInput(event);
             lock.lock();
             if (message) {
-                message->time = NowMs();
+                message->time = TimerClockNowMs();
                 q->items.insert(
                     q->items.begin() + static_cast<std::ptrdiff_t>(std::min(i, q->items.size())),
                     *message);
@@ -224,7 +225,7 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, internal
         }
 
         if (q->quit && wanted(WM_QUIT)) {
-            out = Message{0, WM_QUIT, static_cast<WParam>(q->quitCode), 0, NowMs()};
+            out = Message{0, WM_QUIT, static_cast<WParam>(q->quitCode), 0, TimerClockNowMs()};
             if (remove) {
                 q->quit = false;
             }
@@ -232,11 +233,11 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, internal
         }
         if (wanted(WM_PAINT)) {
             if (WindowHandle hwnd = FindPaintLocked(q->id)) {
-                out = Message{hwnd, WM_PAINT, 0, 0, NowMs()};
+                out = Message{hwnd, WM_PAINT, 0, 0, TimerClockNowMs()};
                 return true;
             }
         }
-        const std::uint64_t now = NowMs();
+        const std::uint64_t now = TimerClockNowMs();
         if (wanted(WM_TIMER)) {
             if (auto timer = internal::DueTimerLocked(*q, removal, now)) {
                 out = *timer;
@@ -247,31 +248,37 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, internal
         lock.unlock();
         const int idleMs = backend.IdleWork();
         lock.lock();
-        if (!q->items.empty() || !q->sent.empty()) {
+        // A manual clock that advanced while the lock was free woke nobody.
+        if (!q->items.empty() || !q->sent.empty() || TimerClockNowMs() != now) {
             continue;
         }
         if (waiting == Waiting::Return) {
             return false;
         }
-        std::optional<std::uint64_t> deadline = internal::NextTimerDueLocked(*q);
+        // How long nothing needs this thread: until the next timer (on real
+        // time only; a manual clock wakes the thread when it advances) or
+        // the backend's idle work.
+        std::optional<std::uint64_t> waitMs;
+        if (!internal::TimerClockIsManual()) {
+            if (auto due = internal::NextTimerDueLocked(*q)) {
+                waitMs = *due > now ? *due - now : 0;
+            }
+        }
         if (idleMs >= 0) {
-            const std::uint64_t idleDue = now + static_cast<std::uint64_t>(idleMs);
-            deadline = deadline ? std::min(*deadline, idleDue) : idleDue;
+            const auto idle = static_cast<std::uint64_t>(idleMs);
+            waitMs = waitMs ? std::min(*waitMs, idle) : idle;
         }
         if (eventThread) {
             // Native events and wake-ups both end the backend's wait.
-            int timeout = 250;
-            if (deadline) {
-                timeout = static_cast<int>(
-                    std::min<std::uint64_t>(*deadline > now ? *deadline - now : 0, 250));
-            }
+            const int timeout =
+                static_cast<int>(std::min<std::uint64_t>(waitMs.value_or(250), 250));
             lock.unlock();
             if (timeout > 0) {
                 backend.PumpEvents(timeout);
             }
             lock.lock();
-        } else if (deadline) {
-            q->cv.wait_for(lock, std::chrono::milliseconds(*deadline > now ? *deadline - now : 0));
+        } else if (waitMs) {
+            q->cv.wait_for(lock, std::chrono::milliseconds(*waitMs));
         } else {
             q->cv.wait(lock);
         }
@@ -287,7 +294,7 @@ ThreadId GetCurrentThreadId() {
 }
 
 std::uint64_t TickCount() {
-    return NowMs();
+    return MonotonicNowMs();
 }
 
 bool PostMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam) {
@@ -305,7 +312,7 @@ bool PostMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam
     if (!q || !q->alive) {
         return false;
     }
-    q->items.emplace_back(Message{hwnd, message, wParam, lParam, NowMs()});
+    q->items.emplace_back(Message{hwnd, message, wParam, lParam, TimerClockNowMs()});
     internal::WakeQueueLocked(*q);
     return true;
 }
@@ -317,7 +324,7 @@ bool PostThreadMessage(ThreadId thread, std::uint32_t message, WParam wParam, LP
     if (!q || !q->alive) {
         return false;
     }
-    q->items.emplace_back(Message{0, message, wParam, lParam, NowMs()});
+    q->items.emplace_back(Message{0, message, wParam, lParam, TimerClockNowMs()});
     internal::WakeQueueLocked(*q);
     return true;
 }
@@ -339,7 +346,7 @@ LResult SendMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LPa
     }
     auto me = internal::CurrentQueueLocked();
     auto item = std::make_shared<SentItem>();
-    item->msg = Message{hwnd, message, wParam, lParam, NowMs()};
+    item->msg = Message{hwnd, message, wParam, lParam, TimerClockNowMs()};
     item->sender = me->id;
     target->sent.push_back(item);
     internal::WakeQueueLocked(*target);
@@ -405,7 +412,7 @@ bool TranslateMessage(const Message& msg) {
     }
     std::lock_guard lock(Sys().m);
     auto q = internal::CurrentQueueLocked();
-    q->items.emplace_front(Message{msg.hwnd, WM_CHAR, ch, msg.lParam, NowMs()});
+    q->items.emplace_front(Message{msg.hwnd, WM_CHAR, ch, msg.lParam, TimerClockNowMs()});
     return true;
 }
 
