@@ -39,6 +39,7 @@ QueueOwner::~QueueOwner() {
         queue->alive = false;
         for (auto& item : queue->sent) {
             item->done = true;
+            item->abandoned = true;
             if (auto sender = QueueLocked(item->sender)) {
                 sender->cv.notify_all();
             }
@@ -123,17 +124,41 @@ LResult CallProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam
                 : DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Runs one message sent from another thread; the lock is released while the
-// procedure runs.
+// Runs one message or call sent from another thread; the lock is released
+// while it runs.
 void ProcessSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<SentItem>& item) {
     lock.unlock();
-    const LResult result =
-        CallProc(item->msg.hwnd, item->msg.message, item->msg.wParam, item->msg.lParam);
+    LResult result = 0;
+    if (item->call) {
+        item->call();
+    } else {
+        result = CallProc(item->msg.hwnd, item->msg.message, item->msg.wParam, item->msg.lParam);
+    }
     lock.lock();
     item->result = result;
     item->done = true;
     if (auto sender = internal::QueueLocked(item->sender)) {
         sender->cv.notify_all();
+    }
+}
+
+// Hands the item to the target thread and waits until it was handled there.
+// Messages sent to this thread meanwhile are answered, so that two threads
+// sending to each other do not deadlock.
+void SendAndWaitLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& target,
+                       const std::shared_ptr<SentItem>& item) {
+    auto me = internal::CurrentQueueLocked();
+    item->sender = me->id;
+    target.sent.push_back(item);
+    internal::WakeQueueLocked(target);
+    while (!item->done) {
+        if (!me->sent.empty()) {
+            auto incoming = me->sent.front();
+            me->sent.pop_front();
+            ProcessSent(lock, incoming);
+            continue;
+        }
+        me->cv.wait(lock);
     }
 }
 
@@ -344,25 +369,32 @@ LResult SendMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LPa
     if (!target || !target->alive) {
         return 0;
     }
-    auto me = internal::CurrentQueueLocked();
     auto item = std::make_shared<SentItem>();
     item->msg = Message{hwnd, message, wParam, lParam, TimerClockNowMs()};
-    item->sender = me->id;
-    target->sent.push_back(item);
-    internal::WakeQueueLocked(*target);
-    while (!item->done) {
-        // Messages sent to this thread meanwhile are answered, so that two
-        // threads sending to each other do not deadlock.
-        if (!me->sent.empty()) {
-            auto incoming = me->sent.front();
-            me->sent.pop_front();
-            ProcessSent(lock, incoming);
-            continue;
-        }
-        me->cv.wait(lock);
-    }
+    SendAndWaitLocked(lock, *target, item);
     return item->result;
 }
+
+namespace internal {
+
+bool CallOnThread(ThreadId thread, const std::function<void()>& fn) {
+    std::unique_lock lock(Sys().m);
+    if (thread == GetCurrentThreadId()) {
+        lock.unlock();
+        fn();
+        return true;
+    }
+    auto target = QueueLocked(thread);
+    if (!target || !target->alive) {
+        return false;
+    }
+    auto item = std::make_shared<SentItem>();
+    item->call = fn;
+    SendAndWaitLocked(lock, *target, item);
+    return !item->abandoned;
+}
+
+}  // namespace internal
 
 void PostQuitMessage(int exitCode) {
     std::lock_guard lock(Sys().m);

@@ -260,6 +260,14 @@ bool OnOwnThread(const WindowRecord& rec) {
 }  // namespace
 
 WindowHandle CreateWindow(const WindowParams& params) {
+    if ((params.style & WS_CHILD) == 0) {
+        const ThreadId ui = internal::UiThread();
+        if (ui != 0 && ui != GetCurrentThreadId()) {
+            WindowHandle made = 0;
+            internal::CallOnThread(ui, [&] { made = CreateWindow(params); });
+            return made;
+        }
+    }
     System& s = Sys();
     auto rec = std::make_shared<WindowRecord>();
     Backend* backend = nullptr;
@@ -335,6 +343,10 @@ WindowHandle CreateWindow(const WindowParams& params) {
 }
 
 bool DestroyWindow(WindowHandle hwnd) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return DestroyWindow(hwnd); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     std::vector<WindowHandle> owned;
     {
@@ -654,6 +666,10 @@ std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value) {
 }
 
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return SetWindowText(hwnd, text); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
@@ -720,6 +736,10 @@ bool MoveWindow(WindowHandle hwnd, const Rect& rect, bool repaint) {
 
 bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int cx, int cy,
                   unsigned flags) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     Rect target;
     bool topLevel = false;
@@ -825,6 +845,10 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
 }
 
 bool ShowWindow(WindowHandle hwnd, int command) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return ShowWindow(hwnd, command); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     bool wasVisible = false;
     bool visibilityChanged = false;
@@ -989,6 +1013,10 @@ bool IsZoomed(WindowHandle hwnd) {
 }
 
 bool EnableWindow(WindowHandle hwnd, bool enable) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return EnableWindow(hwnd, enable); })) {
+        return *forwarded;
+    }
     bool wasDisabled = false;
     bool changed = false;
     {
@@ -1310,6 +1338,10 @@ PaintScope::~PaintScope() {
 
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return UpdateLayeredWindow(hwnd, picture, position, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     Rect rect;
     bool moved = false;
@@ -1348,6 +1380,10 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
 }
 
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetLayeredOpacity(hwnd, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
