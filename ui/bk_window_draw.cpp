@@ -151,9 +151,9 @@ void CBkWindow::Paint(platform::DeviceContext& dc, const Region* invalid) {
     }
     DrawBackground(dc);
     if (m_paintHook != nullptr) {
-        if (m_paintHook->OnElementPaint(this, dc, m_rect, true)) {
+        if (m_paintHook->OnElementPaint(this, dc, m_rect, PaintStage::Before)) {
             OnPaint(dc);
-            m_paintHook->OnElementPaint(this, dc, m_rect, false);
+            m_paintHook->OnElementPaint(this, dc, m_rect, PaintStage::After);
         }
     } else {
         OnPaint(dc);
