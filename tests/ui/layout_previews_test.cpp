@@ -21,8 +21,8 @@ using platform::Rect;
 class HeaderGradient : public IBkWindowPaintHook {
   public:
     bool OnElementPaint(CBkWindow*, platform::DeviceContext& dc, const Rect& rect,
-                        bool before) override {
-        if (before) {
+                        PaintStage stage) override {
+        if (stage == PaintStage::Before) {
             dc.FillLinearGradient(rect, {0, 0}, 0xFF2F91D7, {665, 0}, 0xFF226AC0);
         }
         return true;
