@@ -15,6 +15,7 @@
 #include "tests/support/tool_run.h"
 #include "tools/analysis/funnel.h"
 #include "tools/analysis/report_source.h"
+#include "tools/analysis/result_meanings.h"
 
 namespace zeph::analysis {
 namespace {
@@ -270,6 +271,19 @@ TEST(FunnelPage, ChromiumRendersIt) {
     ASSERT_EQ(dom.exitCode, 0) << dom.err;
     EXPECT_NE(dom.out.find("class=\"funnel-chart\""), std::string::npos) << dom.out;
     EXPECT_NE(dom.out.find("<rect class=\"stage-bar\""), std::string::npos);
+}
+
+// Operators look codes up on the troubleshooting page: each code the tools
+// explain needs its row there.
+TEST(ResultMeanings, EveryCodeHasItsTroubleshootingRow) {
+    const std::string page =
+        test::ReadFile(test::DataDir().parent_path().parent_path() / "docs/troubleshooting.md");
+    ASSERT_FALSE(page.empty());
+    for (const int32_t code : KnownResultCodes()) {
+        EXPECT_NE(page.find("\n| " + std::to_string(code) + " | "), std::string::npos) << code;
+        EXPECT_NE(ResultMeaning(code), "unknown code");
+    }
+    EXPECT_EQ(ResultMeaning(9999), "unknown code");
 }
 
 }  // namespace

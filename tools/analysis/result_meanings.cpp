@@ -10,8 +10,9 @@ struct Meaning {
     const char* text;
 };
 
-// Kept beside the enums they explain; a test checks that every code of
-// those enums has its line here.
+// The codes of the driver and of what it passes on (configuration,
+// conditions, downloads, launch); docs/troubleshooting.md gives each one a
+// line, which a test checks.
 constexpr std::array kMeanings = {
     Meaning{0, "success"},
     Meaning{50,
@@ -89,6 +90,14 @@ std::string ResultMeaning(int32_t code) {
         }
     }
     return "unknown code";
+}
+
+std::vector<int32_t> KnownResultCodes() {
+    std::vector<int32_t> codes;
+    for (const Meaning& m : kMeanings) {
+        codes.push_back(m.code);
+    }
+    return codes;
 }
 
 std::string StepName(int32_t step) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zeph::analysis {
 
@@ -12,6 +13,9 @@ namespace zeph::analysis {
 // configuration's, the conditions', the downloads' and the launcher's);
 // "unknown code" for one it never gives.
 std::string ResultMeaning(int32_t code);
+
+// Every code ResultMeaning knows, ascending.
+std::vector<int32_t> KnownResultCodes();
 
 // The install-step report's step ("environment check ends"); "step N" for
 // one the driver never sends.
