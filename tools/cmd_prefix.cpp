@@ -173,6 +173,10 @@ int Init(Args args) {
     }
     std::vector<std::string> states;
     while (TakeOption(args, "--with", value)) {
+        std::string error;
+        if (!IsMachineState(value, error)) {
+            return Fail(error);
+        }
         states.push_back(value);
     }
     if (TakeOption(args, "--version", value)) {

@@ -174,12 +174,21 @@ bool AddProduct(const Product& product, std::string& error) {
 
 // "uninstalled=DAYS[,COUNT]": the suite was uninstalled DAYS days ago,
 // COUNT times in all (1 when left out).
-bool AddUninstall(const std::string& spec, std::string& error) {
-    unsigned days = 0, count = 1;
+bool ParseUninstall(const std::string& spec, unsigned& days, unsigned& count, std::string& error) {
+    count = 1;
     char extra = 0;
     const int n = std::sscanf(spec.c_str(), "%u,%u%c", &days, &count, &extra);
-    if (n < 1 || n > 2 || days > 36500) {
+    if (n < 1 || n > 2 || days > 36500 ||
+        spec.find_first_not_of("0123456789,") != std::string::npos) {
         error = "uninstalled wants DAYS[,COUNT], such as uninstalled=3,2";
+        return false;
+    }
+    return true;
+}
+
+bool AddUninstall(const std::string& spec, std::string& error) {
+    unsigned days = 0, count = 1;
+    if (!ParseUninstall(spec, days, count, error)) {
         return false;
     }
     RegKey key;
@@ -238,6 +247,23 @@ std::string MachineStateHelp() {
         "                                   COUNT times in all (default 1)\n"
         "               reboot-pending      an earlier install waits for a restart\n";
     return text;
+}
+
+bool IsMachineState(const std::string& item, std::string& error) {
+    for (const Product& product : Products()) {
+        if (item == product.name) {
+            return true;
+        }
+    }
+    if (item.rfind("uninstalled=", 0) == 0) {
+        unsigned days = 0, count = 0;
+        return ParseUninstall(item.substr(12), days, count, error);
+    }
+    if (item == "reboot-pending") {
+        return true;
+    }
+    error = "unknown --with item \"" + item + "\" (zephctl prefix --help lists them)";
+    return false;
 }
 
 bool AddMachineState(const std::string& item, std::string& error) {

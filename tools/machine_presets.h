@@ -23,6 +23,9 @@ const MachinePreset* FindMachinePreset(const std::string& name);
 // One line per state item, for --help.
 std::string MachineStateHelp();
 
+// Whether `item` names a state item (checked before anything is written).
+bool IsMachineState(const std::string& item, std::string& error);
+
 // Adds a state item ("suite", "huorong", "uninstalled=3,2", "reboot-pending"
 // ...) to the current profile: registry values where the probes read them,
 // and the files they expect. False with `error` set for an unknown item or a
