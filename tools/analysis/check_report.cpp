@@ -291,7 +291,12 @@ std::string CheckReportText(const CheckReport& r) {
     for (const FileCheck& file : r.files) {
         const int32_t code = ToInt(file.condition.result);
         out << "file " << file.index
-            << " (step 31): " << (file.reached ? CodeLine(code) : "not reached") << "\n";
+            << " (step 31): " << (file.reached ? CodeLine(code) : "not reached");
+        if (file.reached && code != 0 && file.condition.failedItemId != 0) {
+            out << " (item " << file.condition.failedItemId << ", detail " << file.condition.detail
+                << ")";
+        }
+        out << "\n";
     }
 
     out << "\ntryno " << r.trynoId << ", checked before anything is downloaded\n";
