@@ -14,6 +14,7 @@
 #include "ui/bk_dpi.h"
 #include "ui/bk_string.h"
 #include "ui/bk_style.h"
+#include "ui/bk_transform.h"
 
 namespace zeph::ui {
 
@@ -292,8 +293,18 @@ void CBkWindow::NotifyInvalidate() {
 
 void CBkWindow::NotifyInvalidate(const Rect& rect) {
     if (m_container != nullptr && IsVisibleDeep()) {
-        m_container->RequestRepaint(rect);
+        m_container->RequestRepaint(DeviceBounds(rect));
     }
+}
+
+Rect CBkWindow::DeviceBounds(const Rect& rect) const {
+    Rect r = rect;
+    for (const CBkWindow* e = this; e != nullptr; e = BkHandleMap::Find(e->m_parent)) {
+        if (!e->m_transform.IsIdentity()) {
+            r = MapBounds(AboutPoint(e->m_transform, e->m_rect.TopLeft()), r);
+        }
+    }
+    return r;
 }
 
 int CBkWindow::CorrectedState() const {

@@ -176,6 +176,8 @@ class CBkWindow : public CBkObject {
     std::uint32_t Align() const { return m_align; }
     // Opacity bytes that an animation changes (255 = opaque).
     std::uint8_t Alpha() const { return m_alpha; }
+    // The two combined: what backgrounds, pictures and text are drawn with.
+    std::uint8_t Opacity() const { return static_cast<std::uint8_t>(m_alpha * m_alpha2 / 255); }
     void SetAlpha(std::uint8_t alpha, std::uint8_t alpha2 = 255) {
         m_alpha = alpha;
         m_alpha2 = alpha2;
@@ -183,6 +185,10 @@ class CBkWindow : public CBkObject {
     // The element's own transform (identity unless animated), applied about
     // its top-left corner.
     void SetTransform(const platform::Transform& t) { m_transform = t; }
+    const platform::Transform& GetTransform() const { return m_transform; }
+    // Where `rect` lands on the host: through the element's transform and
+    // those of its ancestors, each about its own top-left corner.
+    Rect DeviceBounds(const Rect& rect) const;
     void SetPaintHook(IBkWindowPaintHook* hook) { m_paintHook = hook; }
     void SetMouseHook(IBkMouseHook* hook) { m_mouseHook = hook; }
     IBkMouseHook* MouseHook() const { return m_mouseHook; }
@@ -198,6 +204,17 @@ class CBkWindow : public CBkObject {
     int BackgroundSkinState() const;
     // The corrected mapping on its own.
     int CorrectedState() const;
+
+    // The font code and text colour of the current state: the class's push
+    // and hover variants, the disabled colour when the element or an
+    // ancestor is disabled. kNoColor keeps the device context's colour.
+    struct TextLook {
+        std::uint16_t fontCode = 0;
+        Colorref color = kNoColor;
+    };
+    TextLook StateTextLook() const;
+    // Selects the state's font and colour into the device context.
+    void SelectStateTextLook(platform::DeviceContext& dc) const;
 
     // Content size of the text (plus margins) inside the box, or unbounded.
     Size ContentSize(std::optional<Size> box);
