@@ -278,11 +278,18 @@ bool CBkWindow::NeedsRedrawOnStateChange(std::uint32_t oldState) const {
 }
 
 platform::LResult CBkWindow::ProcessMessage(std::uint32_t message, platform::WParam wParam,
-                                            platform::LParam) {
+                                            platform::LParam lParam) {
     m_messageHandled = false;
     if (message == platform::WM_SHOWWINDOW) {
         ModifyState(wParam != 0 ? 0 : kStateHidden, wParam != 0 ? kStateHidden : 0);
         m_messageHandled = true;
+    }
+    const bool mouse = (message >= platform::WM_MOUSEMOVE && message <= platform::WM_MOUSEWHEEL) ||
+                       message == platform::WM_MOUSELEAVE;
+    if (mouse && m_mouseHook != nullptr) {
+        m_mouseHook->OnElementMouse(
+            message, this, m_rect,
+            {platform::LoWordSigned(lParam), platform::HiWordSigned(lParam)});
     }
     return 0;
 }

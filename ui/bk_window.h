@@ -11,6 +11,7 @@
 
 #include "platform/drawing/draw.h"
 #include "platform/windows/message.h"
+#include "ui/bk_notify.h"
 #include "ui/bk_object.h"
 #include "ui/bk_pos.h"
 #include "ui/notation.h"
@@ -52,6 +53,12 @@ class IContainer {
     virtual platform::WindowHandle GetContainerWindow() const = 0;
     // Adds the rectangle to the area the host repaints next.
     virtual void RequestRepaint(const Rect& rect) = 0;
+    // Sends an element's notification to whoever the host reports to; the
+    // host fills in the sender fields. 0 without a window.
+    virtual platform::LResult SendNotify(ElementNotify& notify) {
+        (void)notify;
+        return 0;
+    }
 };
 
 // Which call of a paint hook this is.
@@ -119,8 +126,12 @@ class CBkWindow : public CBkObject {
     // invalid area (nullptr = everything).
     virtual void Paint(platform::DeviceContext& dc, const Region* invalid);
     virtual void DrawBackground(platform::DeviceContext& dc);
-    // Element messages: WM_SHOWWINDOW (wParam = show) here; controls add
-    // mouse handling.
+    // Shows, hides and places the real windows that elements stand for, to
+    // match the elements; containers pass it on to their children.
+    virtual void SyncRealWindow() {}
+    // Element messages: WM_SHOWWINDOW (wParam = show) and the mouse hook
+    // here; controls add their mouse handling. Mouse messages carry client
+    // coordinates in lParam.
     virtual platform::LResult ProcessMessage(std::uint32_t message, platform::WParam wParam,
                                              platform::LParam lParam);
     platform::LResult SendElementMessage(std::uint32_t message, platform::WParam wParam = 0,
@@ -221,6 +232,10 @@ class CBkWindow : public CBkObject {
     // Draws the text with the state's font and colour (GDI or anti-aliased
     // path), in the rectangle shrunk by the class margins.
     void DrawElementText(platform::DeviceContext& dc);
+    // The text mode the element draws with, from its class's mode.
+    virtual std::uint32_t EffectiveTextMode(std::uint32_t classMode) const { return classMode; }
+    // Where the text goes: the rectangle less the class margins.
+    virtual Rect TextRect() const;
 
   protected:
     // Reads `width` and `height` (an element without position).

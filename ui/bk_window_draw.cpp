@@ -192,6 +192,11 @@ void CBkWindow::OnPaint(platform::DeviceContext& dc) {
     }
 }
 
+Rect CBkWindow::TextRect() const {
+    const BkStyle& style = Style();
+    return m_rect.Deflate(style.xMargin, style.yMargin);
+}
+
 CBkWindow::TextLook CBkWindow::StateTextLook() const {
     const BkStyle& style = Style();
     TextLook look;
@@ -241,7 +246,7 @@ void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
     }
     const BkStyle& style = Style();
     if (!m_textModeTaken || m_forceUpdateStyle != 0) {
-        m_textMode = style.textMode;
+        m_textMode = EffectiveTextMode(style.textMode);
         m_textModeTaken = true;
     }
 
@@ -250,7 +255,7 @@ void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
     platform::DcStateSaver saver(dc);
     SelectStateTextLook(dc);
 
-    Rect text = m_rect.Deflate(style.xMargin, style.yMargin);
+    Rect text = TextRect();
     if (IsYaHeiFace(fonts.BaseFace()) && style.yhResizeDisable != 1) {
         // GDI places YaHei text lower than other faces; the layouts were
         // drawn with this correction.
