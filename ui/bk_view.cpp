@@ -195,6 +195,7 @@ void CBkViewImpl::Invalidate(const Rect& rect) {
     if (m_hwnd != 0) {
         platform::InvalidateRect(m_hwnd, &rect);
     }
+    OnInvalidated();
 }
 
 void CBkViewImpl::InvalidateAll() {
@@ -203,6 +204,7 @@ void CBkViewImpl::InvalidateAll() {
     if (m_hwnd != 0) {
         platform::InvalidateRect(m_hwnd, nullptr);
     }
+    OnInvalidated();
 }
 
 void CBkViewImpl::Paint(platform::DeviceContext& dc) {
