@@ -3,8 +3,7 @@
 
 #include <span>
 
-#include "ui/bk_dpi.h"
-#include "ui/bk_skin.h"
+#include "ui/controls/core_tags.h"
 
 namespace zeph::ui {
 
@@ -77,16 +76,12 @@ constexpr TagEntry kCreatorTags[] = {
 };
 
 std::unique_ptr<CBkWindow> Make(const TagEntry& entry) {
+    if (auto own = MakeCoreControl(entry.tag)) {
+        return own;
+    }
     switch (entry.shape) {
-        case Shape::Container: {
-            auto dlg = std::make_unique<CBkDialog>(entry.tag);
-            // Button containers are always the hit element themselves.
-            const std::string_view tag = entry.tag;
-            if (tag == "dlgbtn" || tag == "dlgbtnEx2") {
-                dlg->SetOnlyDrawChild(true);
-            }
-            return dlg;
-        }
+        case Shape::Container:
+            return std::make_unique<CBkDialog>(entry.tag);
         case Shape::Text:
             return std::make_unique<CBkStatic>(entry.tag);
         case Shape::Image:
@@ -107,39 +102,6 @@ std::unique_ptr<CBkWindow> CreateEngineElement(std::string_view tag, bool extend
         }
     }
     return nullptr;
-}
-
-AttrResult CBkImageWnd::SetAttribute(std::string_view name, std::string_view value, bool loading) {
-    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
-    if (base != AttrResult::Unknown) {
-        return base;
-    }
-    if (name == "skin") {
-        m_skin = value;
-        return AttrResult::Layout;
-    }
-    if (name == "sub") {
-        m_sub = ParseInt(value);
-        return AttrResult::Repaint;
-    }
-    return AttrResult::Unknown;
-}
-
-Size CBkImageWnd::CalcSize(std::optional<Size> box) {
-    Size size = CBkWindow::CalcSize(box);
-    const Size skin = GetSkinSize(GetSkin(m_skin));
-    const bool scaled = IsDpiScaled();
-    if (skin.cx != 0) {
-        size.cx = scaled ? BkDpi::Scale(skin.cx) : skin.cx;
-    }
-    if (skin.cy != 0) {
-        size.cy = scaled ? BkDpi::Scale(skin.cy) : skin.cy;
-    }
-    return size;
-}
-
-void CBkImageWnd::OnPaint(platform::DeviceContext& dc) {
-    DrawStretched(GetSkin(m_skin), dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
 }
 
 }  // namespace zeph::ui
