@@ -5,6 +5,7 @@
 
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
+#include "ui/controls/catalogue.h"
 
 namespace zeph::ui {
 
@@ -103,6 +104,9 @@ std::unique_ptr<CBkWindow> CreateEngineElement(std::string_view tag, bool extend
     for (const TagEntry& entry :
          extended ? std::span(kCreatorTags) : std::span<const TagEntry>(kContainerTags)) {
         if (tag == entry.tag) {
+            if (auto element = CreateCatalogueElement(tag)) {
+                return element;
+            }
             return Make(entry);
         }
     }
