@@ -46,6 +46,10 @@ class ControlTest : public UiTest {
                 Record(*n);
                 return 0;
             }
+            if (m >= platform::WM_USER) {
+                messages.push_back({m, w, l});
+                return 0;
+            }
             return platform::DefWindowProc(h, m, w, l);
         };
         hwnd = platform::CreateWindow(p);
@@ -178,6 +182,13 @@ class ControlTest : public UiTest {
     platform::WindowHandle hwnd = 0;
     Rect client{0, 0, 200, 100};
     std::vector<Notice> notices;
+    // Private messages the host window got (WM_USER and above).
+    struct Posted {
+        std::uint32_t message;
+        platform::WParam wParam;
+        platform::LParam lParam;
+    };
+    std::vector<Posted> messages;
     // Called with every notification before it is recorded (a screen's
     // answer: a veto, an adjusted value).
     std::function<void(ui::ElementNotify&)> onNotify;

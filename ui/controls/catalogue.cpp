@@ -2,6 +2,7 @@
 #include "ui/controls/catalogue.h"
 
 #include "ui/controls/rich_text.h"
+#include "ui/controls/rich_text2.h"
 
 namespace zeph::ui {
 
@@ -20,6 +21,7 @@ struct CatalogueEntry {
 constexpr CatalogueEntry kCatalogue[] = {
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
+    {"richtext2", &Make<CBkRichText2Wnd>},
 };
 
 }  // namespace

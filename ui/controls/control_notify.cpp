@@ -6,28 +6,44 @@
 
 namespace zeph::ui {
 
-platform::LResult SendElementNotify(const CBkWindow& from, ElementNotify& notify) {
-    IContainer* container = from.Container();
-    if (container == nullptr) {
-        return 0;
-    }
-    const platform::WindowHandle host = container->GetContainerWindow();
-    if (host == 0) {
-        return 0;
-    }
-    // A child view reports to the dialog around it; a top-level host is the
-    // screen's own window.
-    const auto* view = dynamic_cast<const CBkViewImpl*>(container);
-    const bool childView = view != nullptr && view->Kind() == HostKind::View;
-    platform::WindowHandle target = host;
-    if (childView) {
+namespace {
+
+// A child view reports to the dialog around it; a top-level host is the
+// screen's own window.
+bool IsChildView(const CBkWindow& from) {
+    const auto* view = dynamic_cast<const CBkViewImpl*>(from.Container());
+    return view != nullptr && view->Kind() == HostKind::View;
+}
+
+platform::WindowHandle HostWindow(const CBkWindow& from) {
+    const IContainer* container = from.Container();
+    return container != nullptr ? container->GetContainerWindow() : 0;
+}
+
+}  // namespace
+
+platform::WindowHandle NotifyTarget(const CBkWindow& from) {
+    const platform::WindowHandle host = HostWindow(from);
+    if (host != 0 && IsChildView(from)) {
         if (const platform::WindowHandle parent = platform::GetParent(host); parent != 0) {
-            target = parent;
+            return parent;
         }
     }
-    notify.hwndFrom = host;
+    return host;
+}
+
+std::uintptr_t NotifyIdFrom(const CBkWindow& from) {
+    return IsChildView(from) ? kViewControlId : kViewExId;
+}
+
+platform::LResult SendElementNotify(const CBkWindow& from, ElementNotify& notify) {
+    const platform::WindowHandle target = NotifyTarget(from);
+    if (target == 0) {
+        return 0;
+    }
+    notify.hwndFrom = HostWindow(from);
     if (notify.idFrom == 0) {
-        notify.idFrom = childView ? kViewControlId : kViewExId;
+        notify.idFrom = NotifyIdFrom(from);
     }
     return platform::SendMessage(target, platform::WM_NOTIFY, notify.idFrom,
                                  reinterpret_cast<platform::LParam>(&notify));

@@ -81,6 +81,11 @@ struct ListEventNotify : ElementNotify {
 // answer; 0 when the host has no window.
 platform::LResult SendElementNotify(const CBkWindow& from, ElementNotify& notify);
 
+// The window that gets the element's notifications (0 without a host
+// window), and the idFrom they carry.
+platform::WindowHandle NotifyTarget(const CBkWindow& from);
+std::uintptr_t NotifyIdFrom(const CBkWindow& from);
+
 // Repaints the part of an element, e.g. one tab or one link.
 void InvalidatePart(CBkWindow& element, const Rect& part);
 
