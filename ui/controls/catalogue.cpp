@@ -1,8 +1,13 @@
 // Tag to class of the catalogue's controls.
 #include "ui/controls/catalogue.h"
 
+#include "ui/controls/buttons.h"
+#include "ui/controls/icons.h"
+#include "ui/controls/images.h"
+#include "ui/controls/lines.h"
 #include "ui/controls/rich_text.h"
 #include "ui/controls/rich_text2.h"
+#include "ui/controls/shapes.h"
 
 namespace zeph::ui {
 
@@ -19,6 +24,25 @@ struct CatalogueEntry {
 };
 
 constexpr CatalogueEntry kCatalogue[] = {
+    {"button", &Make<CBkButton>},
+    {"skinbtn", &Make<CBkSkinBtnWnd>},
+    {"imgbtnsized", &Make<CBkImgbtnsized>},
+    {"imgbg", &Make<CBkImageBg>},
+    {"scrollimg", &Make<CBkImageScroll>},
+    {"imggray", &Make<CBkImgGray>},
+    {"imgex", &Make<CBkImageEx>},
+    {"imgex2", &Make<CBkImageEx2>},
+    {"imgrotale", &Make<CBkImageRotale>},
+    {"memimage", &Make<CBkMemoryImage>},
+    {"hicon", &Make<CBkHIcon>},
+    {"icon", &Make<CBkIconWnd>},
+    {"hr", &Make<CBkLine>},
+    {"hrex", &Make<CBkLineEx>},
+    {"lineviewex", &Make<CBkLineViewEx>},
+    {"rundrect", &Make<CBkRoundRect>},
+    {"rundrectpath", &Make<CBkRoundRectPath>},
+    {"lineargradient", &Make<LinearGradientCtrl>},
+    {"shadowtext", &Make<CBKShadowText>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
     {"richtext2", &Make<CBkRichText2Wnd>},

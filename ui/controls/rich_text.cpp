@@ -10,6 +10,7 @@
 #include "ui/bk_dpi.h"
 #include "ui/bk_font.h"
 #include "ui/controls/control_notify.h"
+#include "ui/controls/paint_clip.h"
 #include "ui/controls/rich_flow.h"
 #include "ui/system_access.h"
 
@@ -300,7 +301,7 @@ void CBkRichText::OnPaint(platform::DeviceContext& dc) {
     BkFontPool& fonts = BkFontPool::Instance();
     const bool scaled = IsDpiScaled();
     dc.Save();
-    dc.IntersectClip(m_rect);
+    ClipToRect(dc, m_rect);
     for (const Piece& piece : m_pieces) {
         if (piece.picture) {
             if (piece.fill != kNoColor) {

@@ -8,6 +8,7 @@
 #include "ui/bk_notify.h"
 #include "ui/bk_string.h"
 #include "ui/controls/control_notify.h"
+#include "ui/controls/paint_clip.h"
 #include "ui/controls/rich_flow.h"
 #include "ui/controls/rich_markup.h"
 
@@ -281,7 +282,7 @@ void CBkRichText2Wnd::OnPaint(platform::DeviceContext& dc) {
     dc.Save();
     // The clip is in the device context's own coordinates, so its window
     // and viewport origins are always taken into account.
-    dc.IntersectClip(m_rect);
+    ClipToRect(dc, m_rect);
     const bool antialiased = Style().gdiplus != 0 || (m_alpha >= 1 && m_alpha <= 254);
     if (antialiased) {
         CRichTextGdiPlusGraphics g(dc, m_alpha);
