@@ -8,6 +8,7 @@
 #include "ui/controls/rich_text.h"
 #include "ui/controls/rich_text2.h"
 #include "ui/controls/shapes.h"
+#include "ui/controls/tab_ctrl.h"
 
 namespace zeph::ui {
 
@@ -43,6 +44,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"rundrectpath", &Make<CBkRoundRectPath>},
     {"lineargradient", &Make<LinearGradientCtrl>},
     {"shadowtext", &Make<CBKShadowText>},
+    {"tabctrl", &Make<CBkTabCtrl>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
     {"richtext2", &Make<CBkRichText2Wnd>},
