@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "ui/controls/catalogue.h"
 #include "ui/controls/core_tags.h"
 
 namespace zeph::ui {
@@ -98,6 +99,9 @@ std::unique_ptr<CBkWindow> CreateEngineElement(std::string_view tag, bool extend
     for (const TagEntry& entry :
          extended ? std::span(kCreatorTags) : std::span<const TagEntry>(kContainerTags)) {
         if (tag == entry.tag) {
+            if (auto element = CreateCatalogueElement(tag)) {
+                return element;
+            }
             return Make(entry);
         }
     }
