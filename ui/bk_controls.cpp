@@ -3,6 +3,7 @@
 
 #include <span>
 
+#include "ui/anim/animate_node.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
 
@@ -10,7 +11,7 @@ namespace zeph::ui {
 
 namespace {
 
-enum class Shape { Container, Text, Image, Plain };
+enum class Shape { Container, Text, Image, Plain, Animate };
 
 struct TagEntry {
     const char* tag;
@@ -70,7 +71,7 @@ constexpr TagEntry kCreatorTags[] = {
     {"richtext2", Shape::Text},
     {"lineviewex", Shape::Plain},
     {"pagitem", Shape::Plain},
-    {"animate", Shape::Container},
+    {"animate", Shape::Animate},
     {"ownereventdlg", Shape::Container},
     {"sliderviewex", Shape::Container},
     {"lineargradient", Shape::Plain},
@@ -91,6 +92,8 @@ std::unique_ptr<CBkWindow> Make(const TagEntry& entry) {
             return std::make_unique<CBkStatic>(entry.tag);
         case Shape::Image:
             return std::make_unique<CBkImageWnd>(entry.tag);
+        case Shape::Animate:
+            return std::make_unique<CBKAnimateNode>();
         case Shape::Plain:
             break;
     }

@@ -18,6 +18,7 @@
 namespace zeph::ui {
 
 class BkStyle;
+class CBkAnimationTimelineManager;
 class CBkDialog;
 class CBkWindow;
 
@@ -52,6 +53,8 @@ class IContainer {
     virtual platform::WindowHandle GetContainerWindow() const = 0;
     // Adds the rectangle to the area the host repaints next.
     virtual void RequestRepaint(const Rect& rect) = 0;
+    // The host's animation timeline; nullptr when it has none.
+    virtual CBkAnimationTimelineManager* AnimationTimeline() { return nullptr; }
 };
 
 // Called around an element's own painting: with before = true first (an
