@@ -4,6 +4,7 @@
 #include <span>
 
 #include "ui/anim/animate_node.h"
+#include "ui/anim/pag_item.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
 
@@ -11,7 +12,7 @@ namespace zeph::ui {
 
 namespace {
 
-enum class Shape { Container, Text, Image, Plain, Animate };
+enum class Shape { Container, Text, Image, Plain, Animate, PagItem };
 
 struct TagEntry {
     const char* tag;
@@ -70,7 +71,7 @@ constexpr TagEntry kCreatorTags[] = {
     {"dlgbtnEx2", Shape::Container},
     {"richtext2", Shape::Text},
     {"lineviewex", Shape::Plain},
-    {"pagitem", Shape::Plain},
+    {"pagitem", Shape::PagItem},
     {"animate", Shape::Animate},
     {"ownereventdlg", Shape::Container},
     {"sliderviewex", Shape::Container},
@@ -94,6 +95,8 @@ std::unique_ptr<CBkWindow> Make(const TagEntry& entry) {
             return std::make_unique<CBkImageWnd>(entry.tag);
         case Shape::Animate:
             return std::make_unique<CBKAnimateNode>();
+        case Shape::PagItem:
+            return std::make_unique<CBkPagItem>();
         case Shape::Plain:
             break;
     }
