@@ -87,8 +87,9 @@ class CBkViewImpl : public IContainer {
     platform::WindowHandle GetContainerWindow() const override { return m_hwnd; }
     void RequestRepaint(const Rect& rect) override { Invalidate(rect); }
     CBkAnimationTimelineManager* AnimationTimeline() override { return m_timeline.get(); }
-    // The host gives itself a timeline when its layer has `anim` (and drops
-    // it, stopped, when its window goes); nullptr removes it.
+    // The host gives itself a timeline, started, once its window exists and
+    // its layer has `anim`, and drops it when the window goes (nullptr);
+    // elements that play register with it.
     void SetAnimationTimeline(std::unique_ptr<CBkAnimationTimelineManager> timeline) {
         m_timeline = std::move(timeline);
     }

@@ -53,7 +53,6 @@ class CWndAnimateBase {
     // effect window that cannot be made.
     std::uintptr_t PlayEffect(platform::WindowHandle target, int playType);
 
-    // Any thread.
     bool IsRunning() const { return m_running && *m_running; }
     platform::WindowHandle EffectWindow() const { return m_effectWindow; }
     // The last play's worker is still pacing frames.
