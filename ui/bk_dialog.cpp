@@ -178,7 +178,7 @@ void CBkDialog::Paint(platform::DeviceContext& dc, const Region* invalid) {
 void CBkDialog::OnPaint(platform::DeviceContext& dc) {
     CBkWindow::OnPaint(dc);
     const BkStyle& style = Style();
-    dc.Save();
+    platform::DcStateSaver saver(dc);
     if (auto font = BkFontPool::Instance().GetFont(style.font, IsDpiScaled())) {
         dc.SetFont(font);
     }
@@ -190,7 +190,6 @@ void CBkDialog::OnPaint(platform::DeviceContext& dc) {
             child->Paint(dc, m_paintInvalid);
         }
     }
-    dc.Restore();
 }
 
 std::unique_ptr<CBkWindow> CBkControlCreator::CreateElement(std::string_view tag) {

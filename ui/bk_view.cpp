@@ -212,8 +212,14 @@ void CBkViewImpl::Paint(platform::DeviceContext& dc) {
     if (m_fullRepaint) {
         m_invalid.Clear();
     }
-    const Region* invalid = m_invalid.IsEmpty() ? nullptr : &m_invalid;
-    dc.Save();
+    PaintPanels(dc, m_invalid.IsEmpty() ? nullptr : &m_invalid);
+    m_invalid.Clear();
+    m_fullRepaint = false;
+    m_dirty = false;
+}
+
+void CBkViewImpl::PaintPanels(platform::DeviceContext& dc, const Region* invalid) {
+    platform::DcStateSaver saver(dc);
     if (auto font = BkFontPool::Instance().GetFont(0, m_layer.dpiAware != 0 && BkDpi::IsActive())) {
         dc.SetFont(font);
     }
@@ -233,10 +239,6 @@ void CBkViewImpl::Paint(platform::DeviceContext& dc) {
     if (m_hasFooter && m_footer->IsVisible()) {
         m_footer->Paint(dc, invalid);
     }
-    dc.Restore();
-    m_invalid.Clear();
-    m_fullRepaint = false;
-    m_dirty = false;
 }
 
 ElementHandle CBkViewImpl::HitTestPanels(Point point, bool onlyEnabled) {

@@ -118,6 +118,7 @@ class CBkViewImpl : public IContainer {
 
   private:
     void ResetPanels();
+    void PaintPanels(platform::DeviceContext& dc, const Region* invalid);
 
     HostKind m_kind;
     LayerSettings m_layer;

@@ -57,14 +57,17 @@ class IContainer {
     virtual CBkAnimationTimelineManager* AnimationTimeline() { return nullptr; }
 };
 
-// Called around an element's own painting: with before = true first (an
-// answer of false skips the element's own painting), then with before =
-// false.
+// Which call of a paint hook this is.
+enum class PaintStage { Before, After };
+
+// Called around an element's own painting: with PaintStage::Before first (an
+// answer of false skips the element's own painting), then with
+// PaintStage::After (its answer is ignored).
 class IBkWindowPaintHook {
   public:
     virtual ~IBkWindowPaintHook() = default;
     virtual bool OnElementPaint(CBkWindow* element, platform::DeviceContext& dc, const Rect& rect,
-                                bool before) = 0;
+                                PaintStage stage) = 0;
 };
 
 // Receives the element's mouse messages.

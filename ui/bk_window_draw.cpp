@@ -2,6 +2,7 @@
 // YaHei text-rectangle correction, and text measuring for content sizes.
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "ui/bk_dialog.h"
 #include "ui/bk_font.h"
@@ -123,13 +124,12 @@ Size CBkWindow::ContentSize(std::optional<Size> box) {
         w = static_cast<int>(std::ceil(s.width));
         h = static_cast<int>(std::ceil(s.height));
     } else {
-        dc.Save();
+        platform::DcStateSaver saver(dc);
         if (font) {
             dc.SetFont(font);
         }
         Rect calc = r;
         dc.DrawText(m_text, calc, (style.textMode & ~0xFu) | platform::dt::kCalcRect);
-        dc.Restore();
         w = calc.Width();
         h = calc.Height();
     }
@@ -140,10 +140,10 @@ void CBkWindow::Paint(platform::DeviceContext& dc, const Region* invalid) {
     if (invalid != nullptr && !invalid->Intersects(m_rect)) {
         return;
     }
-    const bool transformed = !m_transform.IsIdentity();
-    if (transformed) {
+    std::optional<platform::DcStateSaver> saver;
+    if (!m_transform.IsIdentity()) {
         // The element's transform acts about its top-left corner.
-        dc.Save();
+        saver.emplace(dc);
         platform::Transform t = m_transform;
         t.dx += m_rect.left - (t.m11 * m_rect.left + t.m21 * m_rect.top);
         t.dy += m_rect.top - (t.m12 * m_rect.left + t.m22 * m_rect.top);
@@ -151,15 +151,12 @@ void CBkWindow::Paint(platform::DeviceContext& dc, const Region* invalid) {
     }
     DrawBackground(dc);
     if (m_paintHook != nullptr) {
-        if (m_paintHook->OnElementPaint(this, dc, m_rect, true)) {
+        if (m_paintHook->OnElementPaint(this, dc, m_rect, PaintStage::Before)) {
             OnPaint(dc);
-            m_paintHook->OnElementPaint(this, dc, m_rect, false);
+            m_paintHook->OnElementPaint(this, dc, m_rect, PaintStage::After);
         }
     } else {
         OnPaint(dc);
-    }
-    if (transformed) {
-        dc.Restore();
     }
 }
 
@@ -235,7 +232,7 @@ void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
     BkFontPool& fonts = BkFontPool::Instance();
     const bool scaled = IsDpiScaled();
     auto font = fonts.GetFont(code, scaled);
-    dc.Save();
+    platform::DcStateSaver saver(dc);
     if (font) {
         dc.SetFont(font);
     }
@@ -283,7 +280,6 @@ void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
     } else {
         dc.DrawText(m_text, text, m_textMode);
     }
-    dc.Restore();
 }
 
 }  // namespace zeph::ui

@@ -221,4 +221,18 @@ class DeviceContext {
     void* m_cr = nullptr;  // cairo_t, owned
 };
 
+// Keeps the device context's state for a scope: saved on construction,
+// restored on destruction, so no exit path leaves a changed clip, transform,
+// font or colour behind.
+class DcStateSaver {
+  public:
+    explicit DcStateSaver(DeviceContext& dc) : m_dc(dc) { m_dc.Save(); }
+    ~DcStateSaver() { m_dc.Restore(); }
+    DcStateSaver(const DcStateSaver&) = delete;
+    DcStateSaver& operator=(const DcStateSaver&) = delete;
+
+  private:
+    DeviceContext& m_dc;
+};
+
 }  // namespace zeph::platform

@@ -1,8 +1,12 @@
 // Windows: creation, the window procedure, placement, visibility, focus,
 // mouse capture, painting and the choice of backend.
 //
-// A window belongs to the thread that created it; its procedure runs on
-// that thread. Top-level windows map to native windows of the backend
+// A window belongs to the thread that created it, except that a top-level
+// window asked for on another thread than the UI thread is created on the UI
+// thread (ui_thread.h); its procedure runs on the owning thread. Placement,
+// visibility, text, layered updates, enabling and destruction called from
+// another thread run on the owning thread and wait for it. Top-level windows map to native windows
+// of the backend
 // (`sdl`) or live in memory (`headless`); child windows always live inside
 // their top-level window, which draws them in its surface. Top-level
 // rectangles are in screen coordinates, child rectangles in their parent's

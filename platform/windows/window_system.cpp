@@ -175,7 +175,18 @@ Backend* NativeBackendFor(const WindowRecord& rec) {
     return rec.native ? Sys().backend.get() : nullptr;
 }
 
-void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
+// Which of WM_MOVE and WM_SIZE a placement change sends.
+enum class MoveNotice { Skip, Send };
+enum class SizeNotice { Skip, Send };
+
+MoveNotice MoveNoticeIf(bool moved) {
+    return moved ? MoveNotice::Send : MoveNotice::Skip;
+}
+SizeNotice SizeNoticeIf(bool resized) {
+    return resized ? SizeNotice::Send : SizeNotice::Skip;
+}
+
+void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNotice) {
     Rect rect;
     bool maximized = false;
     bool minimized = false;
@@ -189,10 +200,10 @@ void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
         maximized = rec->maximized;
         minimized = rec->minimized;
     }
-    if (moved) {
+    if (moveNotice == MoveNotice::Send) {
         SendMessage(hwnd, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
     }
-    if (resized) {
+    if (sizeNotice == SizeNotice::Send) {
         const WParam kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
         SendMessage(hwnd, WM_SIZE, kind, minimized ? 0 : MakeLParam(rect.Width(), rect.Height()));
     }
@@ -249,6 +260,14 @@ bool OnOwnThread(const WindowRecord& rec) {
 }  // namespace
 
 WindowHandle CreateWindow(const WindowParams& params) {
+    if ((params.style & WS_CHILD) == 0) {
+        const ThreadId ui = internal::UiThread();
+        if (ui != 0 && ui != GetCurrentThreadId()) {
+            WindowHandle made = 0;
+            internal::CallOnThread(ui, [&] { made = CreateWindow(params); });
+            return made;
+        }
+    }
     System& s = Sys();
     auto rec = std::make_shared<WindowRecord>();
     Backend* backend = nullptr;
@@ -316,7 +335,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
         DestroyWindow(hwnd);
         return 0;
     }
-    SendSizeAndMove(hwnd, true, true);
+    SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Send);
     if ((params.style & WS_VISIBLE) != 0 && IsWindow(hwnd)) {
         ShowWindow(hwnd, (params.exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     }
@@ -324,6 +343,10 @@ WindowHandle CreateWindow(const WindowParams& params) {
 }
 
 bool DestroyWindow(WindowHandle hwnd) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return DestroyWindow(hwnd); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     std::vector<WindowHandle> owned;
     {
@@ -643,6 +666,10 @@ std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value) {
 }
 
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return SetWindowText(hwnd, text); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
@@ -709,6 +736,10 @@ bool MoveWindow(WindowHandle hwnd, const Rect& rect, bool repaint) {
 
 bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int cx, int cy,
                   unsigned flags) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     Rect target;
     bool topLevel = false;
@@ -804,7 +835,7 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             backend->SetTopmost(hwnd, topmost);
         }
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     if (flags & SWP_SHOWWINDOW) {
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     } else if (flags & SWP_HIDEWINDOW) {
@@ -814,6 +845,10 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
 }
 
 bool ShowWindow(WindowHandle hwnd, int command) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return ShowWindow(hwnd, command); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     bool wasVisible = false;
     bool visibilityChanged = false;
@@ -948,7 +983,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
         backend->ShowNative(hwnd, command);
     }
     if (sizeChanged || moved) {
-        SendSizeAndMove(hwnd, moved, sizeChanged);
+        SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(sizeChanged));
     }
     if (activate) {
         SetActiveWindow(hwnd);
@@ -978,6 +1013,10 @@ bool IsZoomed(WindowHandle hwnd) {
 }
 
 bool EnableWindow(WindowHandle hwnd, bool enable) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return EnableWindow(hwnd, enable); })) {
+        return *forwarded;
+    }
     bool wasDisabled = false;
     bool changed = false;
     {
@@ -1299,6 +1338,10 @@ PaintScope::~PaintScope() {
 
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return UpdateLayeredWindow(hwnd, picture, position, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     Rect rect;
     bool moved = false;
@@ -1332,11 +1375,15 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
         backend->Present(hwnd, *surface, Rect{0, 0, rect.Width(), rect.Height()});
         backend->ContentChanged(hwnd, false);
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     return true;
 }
 
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetLayeredOpacity(hwnd, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
@@ -1418,7 +1465,7 @@ void NativeMoved(WindowHandle hwnd, Point topLeft) {
         }
     }
     if (moved) {
-        SendSizeAndMove(hwnd, true, false);
+        SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Skip);
     }
 }
 
@@ -1439,7 +1486,7 @@ void NativeResized(WindowHandle hwnd, Size size) {
         }
     }
     if (resized) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
@@ -1462,7 +1509,7 @@ void NativeShowState(WindowHandle hwnd, int command) {
         }
     }
     if (changed) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
