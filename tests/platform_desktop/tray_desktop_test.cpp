@@ -10,7 +10,9 @@
 #include "platform/desktop/tray.h"
 #include "tests/platform_ui/window_fixture.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_desktop.h"
+#include "tests/support/tool_run.h"
 
 namespace zeph::platform {
 namespace {
@@ -219,6 +221,19 @@ TEST_F(DesktopTray, ShutdownAtExitTakesDownEveryIconAndBalloon) {
         m_desktop->WaitFor([](const DesktopRecord& now) { return now.items.empty(); });
     EXPECT_TRUE(r.items.empty());
     EXPECT_EQ(r.closeRequests.size(), 2u);
+}
+
+TEST_F(DesktopTray, AProgramThatExitsWithAnIconUpTakesItAndItsBalloonDown) {
+    StartDesktop();
+    test::TempDir scratch;
+    const test::ToolRun run = test::RunTool(ZEPH_TRAY_HELPER, "", scratch.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const DesktopRecord r = m_desktop->WaitFor(
+        [](const DesktopRecord& now) { return !now.registrations.empty() && now.items.empty(); });
+    EXPECT_EQ(r.registrations.size(), 1u);
+    EXPECT_TRUE(r.items.empty());
+    ASSERT_EQ(r.notifications.size(), 1u);
+    EXPECT_EQ(r.closeRequests, std::vector<std::uint32_t>{r.notifications[0].id});
 }
 
 TEST_F(DesktopTray, TheDesktopsClicksReachTheOwnerAsItsCallbackMessageOnItsThread) {
