@@ -214,8 +214,19 @@ class PaintScope {
     std::unique_ptr<DeviceContext> m_dc;
 };
 
+// The window's shape (SetWindowRgn): only pixels inside the region (window
+// coordinates) are painted, shown and hit; outside it the window is not
+// there and the mouse reaches what lies beneath. Nothing = the whole window.
+// The window repaints. Use an exact region (Region::Exact, region_shapes.h)
+// for shapes of many pieces.
+bool SetWindowRgn(WindowHandle hwnd, std::optional<Region> region);
+std::optional<Region> GetWindowRgn(WindowHandle hwnd);
+
 // Layered windows: the picture is the window's content with per-pixel
 // alpha and the constant opacity; position and size follow the picture.
+// Fully transparent pixels are not part of the window for the mouse. Where
+// the desktop cannot blend per pixel (docs/ui-engine.md), the SDL backend
+// shows the picture's opaque pixels only.
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity);
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity);

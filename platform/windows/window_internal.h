@@ -40,6 +40,10 @@ class Backend {
     virtual void SetOpacity(WindowHandle hwnd, std::uint8_t opacity) = 0;
     virtual void SetTopmost(WindowHandle hwnd, bool topmost) = 0;
     virtual void Raise(WindowHandle hwnd) = 0;
+    // The native windows' z-order, front first, after a change.
+    virtual void Restack(const std::vector<WindowHandle>& frontFirst) = 0;
+    // The window's shape (window coordinates); nothing = the whole window.
+    virtual void SetShape(WindowHandle hwnd, const std::optional<Region>& region) = 0;
     // Shows the `dirty` part of the window's content.
     virtual void Present(WindowHandle hwnd, const Bitmap& content, const Rect& dirty) = 0;
     // Called after a top-level window's content changed and when it goes.
@@ -112,8 +116,10 @@ struct WindowRecord {
     bool minimized = false;
     bool maximized = false;
     bool wasMaximizedBeforeMinimize = false;
-    bool native = false;       // the backend made a native window for it
-    bool messageOnly = false;  // made with parent HWND_MESSAGE
+    bool native = false;           // the backend made a native window for it
+    bool messageOnly = false;      // made with parent HWND_MESSAGE
+    bool belowOwner = false;       // stacked directly behind its owner, not in front
+    std::optional<Region> region;  // the window's shape, window coordinates
     bool destroying = false;
     bool trackLeave = false;
     Region update;                       // client coordinates
@@ -189,6 +195,19 @@ std::optional<R> ForwardToOwner(WindowHandle hwnd, F&& call) {
 // The thread that owns top-level windows asked for from other threads: the
 // one SetUiThread named, else the SDL backend's event thread, else 0.
 ThreadId UiThread();
+
+// Z-order of top-level windows (window_stacking.cpp). Owned windows follow
+// their owner: in front of it, or directly behind it when placed there.
+void RaiseLocked(WindowRecord& rec);
+void PlaceBehindLocked(WindowRecord& rec, WindowHandle above);
+void LowerToBottomLocked(WindowRecord& rec);
+// Hands the backend the native windows' z-order; without the lock.
+void SyncNativeStacking();
+
+// Whether the point (window coordinates) belongs to the window: inside its
+// rectangle and shape, and for a layered window not on a fully transparent
+// pixel.
+bool HitsWindowLocked(const WindowRecord& rec, Point local);
 
 // Routes one input event on the owning thread; nothing when it was used up
 // (moves of a size/move loop, leave bookkeeping).

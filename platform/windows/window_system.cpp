@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "platform/drawing/region_shapes.h"
 #include "platform/windows/window.h"
 #include "platform/windows/window_internal.h"
 
@@ -227,23 +228,6 @@ void ResizeSurfaceLocked(WindowRecord& rec) {
     rec.surface = std::move(surface);
 }
 
-void RaiseLocked(WindowRecord& rec) {
-    auto& z = Sys().zorder;
-    std::erase(z, rec.handle);
-    // Topmost windows stay ahead of the others.
-    auto pos = z.begin();
-    if ((rec.exStyle & WS_EX_TOPMOST) == 0) {
-        while (pos != z.end()) {
-            auto other = FindLocked(*pos);
-            if (!other || (other->exStyle & WS_EX_TOPMOST) == 0) {
-                break;
-            }
-            ++pos;
-        }
-    }
-    z.insert(pos, rec.handle);
-}
-
 void CollectSubtreeLocked(WindowHandle hwnd, std::vector<WindowHandle>& out) {
     out.push_back(hwnd);
     if (auto rec = FindLocked(hwnd)) {
@@ -261,6 +245,7 @@ bool OnOwnThread(const WindowRecord& rec) {
 
 WindowHandle CreateWindow(const WindowParams& params) {
     const bool messageOnly = params.parent == HWND_MESSAGE;
+    const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
     if ((params.style & WS_CHILD) == 0 && !messageOnly) {
         const ThreadId ui = internal::UiThread();
         if (ui != 0 && ui != GetCurrentThreadId()) {
@@ -274,7 +259,6 @@ WindowHandle CreateWindow(const WindowParams& params) {
     Backend* backend = nullptr;
     {
         std::lock_guard lock(s.m);
-        const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
         if (child) {
             auto parent = FindLocked(params.parent);
             if (!parent || !OnOwnThread(*parent)) {
@@ -317,7 +301,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
         }
         s.windows[rec->handle] = rec;
         if (!child && !messageOnly) {
-            RaiseLocked(*rec);
+            internal::RaiseLocked(*rec);
             ResizeSurfaceLocked(*rec);
         }
     }
@@ -332,6 +316,9 @@ WindowHandle CreateWindow(const WindowParams& params) {
             s.windows.erase(hwnd);
             return 0;
         }
+    }
+    if (!child && !messageOnly) {
+        internal::SyncNativeStacking();
     }
     if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LParam>(params.createParam)) == -1) {
         DestroyWindow(hwnd);
@@ -786,6 +773,8 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
     Backend* backend = nullptr;
     bool topmostChange = false;
     bool topmost = false;
+    bool zorderChange = false;
+    bool activate = false;
     {
         std::lock_guard lock(s.m);
         auto rec = FindLocked(hwnd);
@@ -803,20 +792,27 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             ResizeSurfaceLocked(*rec);
         }
         if (topLevel && !rec->messageOnly && (flags & SWP_NOZORDER) == 0) {
+            zorderChange = true;
             if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
                 const bool was = (rec->exStyle & WS_EX_TOPMOST) != 0;
                 topmost = insertAfter == HWND_TOPMOST;
                 rec->exStyle =
                     topmost ? (rec->exStyle | WS_EX_TOPMOST) : (rec->exStyle & ~WS_EX_TOPMOST);
                 topmostChange = was != topmost;
-                RaiseLocked(*rec);
+                internal::RaiseLocked(*rec);
             } else if (insertAfter == HWND_BOTTOM) {
-                std::erase(s.zorder, hwnd);
-                s.zorder.push_back(hwnd);
+                internal::LowerToBottomLocked(*rec);
             } else if (insertAfter == HWND_TOP) {
-                RaiseLocked(*rec);
+                internal::RaiseLocked(*rec);
+            } else if (auto above = FindLocked(insertAfter); above && !above->IsChild()) {
+                internal::PlaceBehindLocked(*rec, insertAfter);
+            } else {
+                zorderChange = false;
             }
         }
+        activate = topLevel && !rec->messageOnly && (flags & SWP_NOACTIVATE) == 0 &&
+                   (flags & SWP_HIDEWINDOW) == 0 && (rec->exStyle & WS_EX_NOACTIVATE) == 0 &&
+                   ((rec->style & WS_VISIBLE) != 0 || (flags & SWP_SHOWWINDOW) != 0);
         if ((flags & SWP_NOREDRAW) == 0 && (moved || resized)) {
             if (rec->IsChild()) {
                 if ((rec->style & WS_VISIBLE) != 0) {
@@ -842,11 +838,18 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             backend->SetTopmost(hwnd, topmost);
         }
     }
+    if (zorderChange) {
+        internal::SyncNativeStacking();
+    }
     SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     if (flags & SWP_SHOWWINDOW) {
-        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+        ShowWindow(hwnd, SW_SHOWNA);
     } else if (flags & SWP_HIDEWINDOW) {
         ShowWindow(hwnd, SW_HIDE);
+    }
+    // Without SWP_NOACTIVATE the window is activated too.
+    if (activate && IsWindow(hwnd)) {
+        SetActiveWindow(hwnd);
     }
     return true;
 }
@@ -1070,7 +1073,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
         }
         q->active = hwnd;
         Sys().foreground = hwnd;
-        RaiseLocked(*rec);
+        internal::RaiseLocked(*rec);
         backend = NativeBackendFor(*rec);
         for (WindowHandle f = q->focus; f != 0;) {
             if (f == hwnd) {
@@ -1092,6 +1095,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
     }
     if (backend != nullptr) {
         backend->Raise(hwnd);
+        internal::SyncNativeStacking();
     }
     return previous;
 }
@@ -1301,8 +1305,12 @@ PaintScope::PaintScope(WindowHandle hwnd) : m_hwnd(hwnd) {
     const Point origin = internal::OriginInTopLevelLocked(*rec);
     m_dc = std::make_unique<DeviceContext>(*top->surface);
     m_dc->SetOrigin(origin);
-    // A child is clipped to each of its ancestors' client areas.
+    // A child is clipped to each of its ancestors' client areas; every
+    // window to its own shape and its ancestors' shapes.
     Rect visible{0, 0, rec->rect.Width(), rec->rect.Height()};
+    if (rec->region) {
+        m_dc->IntersectClip(*rec->region);
+    }
     Point offset;
     for (auto cur = rec; cur && cur->IsChild();) {
         offset.x -= cur->rect.left;
@@ -1313,6 +1321,9 @@ PaintScope::PaintScope(WindowHandle hwnd) : m_hwnd(hwnd) {
         }
         visible = visible.Intersect(
             Rect{0, 0, parent->rect.Width(), parent->rect.Height()}.Offset(offset.x, offset.y));
+        if (parent->region) {
+            m_dc->IntersectClip(parent->region->Offset(offset.x, offset.y));
+        }
         cur = parent;
     }
     m_dc->IntersectClip(visible);
@@ -1417,14 +1428,24 @@ Bitmap CaptureWindow(WindowHandle hwnd) {
     if (!top || !top->surface) {
         return Bitmap(0, 0);
     }
+    // What lies outside a shape is not shown: transparent in the capture.
     if (!rec->IsChild()) {
-        return top->surface->Clone();
+        Bitmap whole = top->surface->Clone();
+        if (top->region) {
+            ClearOutside(whole, *top->region);
+        }
+        return whole;
     }
     const Point origin = internal::OriginInTopLevelLocked(*rec);
     Bitmap part(rec->rect.Width(), rec->rect.Height());
-    DeviceContext dc(part);
-    dc.Blit(*top->surface,
-            Rect::FromSize(origin.x, origin.y, rec->rect.Width(), rec->rect.Height()), Point{});
+    {
+        DeviceContext dc(part);
+        dc.Blit(*top->surface,
+                Rect::FromSize(origin.x, origin.y, rec->rect.Width(), rec->rect.Height()), Point{});
+    }
+    if (rec->region) {
+        ClearOutside(part, *rec->region);
+    }
     return part;
 }
 
