@@ -104,6 +104,10 @@ inline std::intptr_t MakeLParam(int lo, int hi) {
         static_cast<std::uint32_t>((static_cast<std::uint32_t>(hi & 0xFFFF) << 16) |
                                    (static_cast<std::uint32_t>(lo) & 0xFFFF)));
 }
+// Two 16-bit values in a wParam (a WM_COMMAND's id and notification code).
+inline std::uintptr_t MakeWParam(unsigned lo, unsigned hi) {
+    return (static_cast<std::uintptr_t>(hi & 0xFFFF) << 16) | (lo & 0xFFFF);
+}
 inline int LoWordSigned(std::intptr_t v) {
     return static_cast<std::int16_t>(v & 0xFFFF);
 }

@@ -44,6 +44,8 @@ std::uint32_t MapKey(SDL_Keycode key) {
             return VK_SPACE;
         case SDLK_DELETE:
             return VK_DELETE;
+        case SDLK_INSERT:
+            return VK_INSERT;
         case SDLK_HOME:
             return VK_HOME;
         case SDLK_END:
@@ -665,7 +667,7 @@ std::unique_ptr<Backend> MakeSdlBackend(std::string& error) {
         return nullptr;
     }
     SDL_StartTextInput();
-    // The desktop's clipboard, read on the UI thread: SDL's clipboard answers
+    // The desktop's clipboard, used on the UI thread: SDL's clipboard answers
     // there only.
     const ThreadId uiThread = GetCurrentThreadId();
     SetClipboardProvider([uiThread]() -> std::u16string {
@@ -676,6 +678,10 @@ std::unique_ptr<Backend> MakeSdlBackend(std::string& error) {
         std::u16string out = text != nullptr ? Utf8ToUtf16(text) : std::u16string();
         SDL_free(text);
         return out;
+    });
+    SetClipboardWriter([uiThread](std::u16string_view text) {
+        return GetCurrentThreadId() == uiThread &&
+               SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
     });
     return std::make_unique<SdlBackend>(wake);
 }

@@ -97,7 +97,10 @@ using WindowProc = std::function<LResult(WindowHandle, std::uint32_t, WParam, LP
 
 struct WindowParams {
     WindowProc proc;
-    std::u16string title;
+    // A class the layer provides ("Edit", edit_control.h) brings its own
+    // procedure instead of `proc`; an unknown name fails the creation.
+    std::u16string className;
+    std::u16string title;  // an edit control's first text
     std::uint32_t style = WS_POPUP;
     std::uint32_t exStyle = 0;
     std::uint32_t classStyle = CS_DBLCLKS;
@@ -127,12 +130,11 @@ bool DestroyWindow(WindowHandle hwnd);
 bool IsWindow(WindowHandle hwnd);
 ThreadId GetWindowThreadId(WindowHandle hwnd);
 
-// What a window procedure does not handle itself: WM_CLOSE destroys the
-// window, WM_SYSCOMMAND moves, sizes, minimises, maximises and restores,
-// WM_NCHITTEST answers HTCLIENT, WM_SETCURSOR asks the parent and then sets
-// the arrow (or the resize cursor of a border zone), WM_PAINT validates,
-// WM_NCLBUTTONDOWN on a caption or border starts a move or size,
-// WM_GETMINMAXINFO keeps the defaults.
+// What a window procedure does not handle itself: WM_SETTEXT and WM_GETTEXT
+// keep the title, WM_CLOSE destroys the window, WM_SYSCOMMAND moves, sizes, minimises, maximises
+// and restores, WM_NCHITTEST answers HTCLIENT, WM_SETCURSOR asks the parent and then sets the arrow
+// (or the resize cursor of a border zone), WM_PAINT validates, WM_NCLBUTTONDOWN on a caption or
+// border starts a move or size, WM_GETMINMAXINFO keeps the defaults.
 LResult DefWindowProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam);
 // Replaces the window's procedure; returns the previous one.
 WindowProc SetWindowProc(WindowHandle hwnd, WindowProc proc);
@@ -148,6 +150,11 @@ int GetDlgCtrlID(WindowHandle hwnd);
 std::intptr_t GetWindowLong(WindowHandle hwnd, int index);
 std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value);
 
+// The class name given at creation ("" for windows with their own procedure).
+std::u16string GetClassName(WindowHandle hwnd);
+
+// Through WM_SETTEXT, WM_GETTEXTLENGTH and WM_GETTEXT, which DefWindowProc
+// answers with the window's title and an edit control with its text.
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text);
 std::u16string GetWindowText(WindowHandle hwnd);
 

@@ -105,6 +105,7 @@ struct WindowRecord {
     WindowHandle owner = 0;   // top-level windows
     ThreadId thread = 0;
     WindowProc proc;
+    std::u16string className;  // a built-in class, or empty
     std::u16string title;
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
@@ -175,6 +176,11 @@ void InvalidateLocked(WindowRecord& rec, const Rect& rect);
 // sent to the calling thread meanwhile. On the calling thread itself it runs
 // at once. False when the thread has no queue or ended before running it.
 bool CallOnThread(ThreadId thread, const std::function<void()>& fn);
+// The procedure of a built-in window class (window_classes.cpp); nothing for
+// a name the layer does not know.
+WindowProc BuiltInClassProc(const WindowParams& params);
+WindowProc MakeEditProc(const WindowParams& params);
+
 // A window call made on a thread that does not own the window runs on the
 // owner's thread, where its procedure and the backend expect it. Returns the
 // forwarded call's result, or nothing when the caller owns the window (or it

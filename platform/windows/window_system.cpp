@@ -254,6 +254,13 @@ WindowHandle CreateWindow(const WindowParams& params) {
             return made;
         }
     }
+    WindowProc proc = params.proc;
+    if (!params.className.empty()) {
+        proc = internal::BuiltInClassProc(params);
+        if (!proc) {
+            return 0;
+        }
+    }
     System& s = Sys();
     auto rec = std::make_shared<WindowRecord>();
     Backend* backend = nullptr;
@@ -278,7 +285,8 @@ WindowHandle CreateWindow(const WindowParams& params) {
         rec->handle = s.nextHandle++;
         rec->thread = GetCurrentThreadId();
         internal::CurrentQueueLocked();
-        rec->proc = params.proc;
+        rec->proc = std::move(proc);
+        rec->className = params.className;
         rec->title = params.title;
         rec->style = params.style & ~(WS_VISIBLE | (messageOnly ? WS_CHILD : 0u));
         rec->exStyle = params.exStyle;
@@ -453,8 +461,55 @@ ThreadId GetWindowThreadId(WindowHandle hwnd) {
     return rec ? rec->thread : 0;
 }
 
+namespace {
+
+// DefWindowProc's WM_SETTEXT: the title, also the native window's.
+LResult StoreTitle(WindowHandle hwnd, const char16_t* text) {
+    Backend* backend = nullptr;
+    std::u16string title = text != nullptr ? std::u16string(text) : std::u16string();
+    {
+        std::lock_guard lock(Sys().m);
+        auto rec = FindLocked(hwnd);
+        if (!rec) {
+            return 0;
+        }
+        rec->title = title;
+        backend = NativeBackendFor(*rec);
+    }
+    if (backend != nullptr) {
+        backend->SetTitle(hwnd, title);
+    }
+    return 1;
+}
+
+LResult CopyTitle(WindowHandle hwnd, WParam room, char16_t* out) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    if (!rec || out == nullptr || room == 0) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(rec->title.size(), room - 1);
+    std::copy_n(rec->title.data(), n, out);
+    out[n] = 0;
+    return static_cast<LResult>(n);
+}
+
+LResult TitleLength(WindowHandle hwnd) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    return rec ? static_cast<LResult>(rec->title.size()) : 0;
+}
+
+}  // namespace
+
 LResult DefWindowProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
+        case WM_SETTEXT:
+            return StoreTitle(hwnd, reinterpret_cast<const char16_t*>(lParam));
+        case WM_GETTEXT:
+            return CopyTitle(hwnd, wParam, reinterpret_cast<char16_t*>(lParam));
+        case WM_GETTEXTLENGTH:
+            return TitleLength(hwnd);
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -659,31 +714,30 @@ std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value) {
     return old;
 }
 
+std::u16string GetClassName(WindowHandle hwnd) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    return rec ? rec->className : std::u16string();
+}
+
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text) {
-    if (auto forwarded =
-            internal::ForwardToOwner<bool>(hwnd, [&] { return SetWindowText(hwnd, text); })) {
-        return *forwarded;
+    if (!IsWindow(hwnd)) {
+        return false;
     }
-    Backend* backend = nullptr;
-    {
-        std::lock_guard lock(Sys().m);
-        auto rec = FindLocked(hwnd);
-        if (!rec) {
-            return false;
-        }
-        rec->title = text;
-        backend = NativeBackendFor(*rec);
-    }
-    if (backend != nullptr) {
-        backend->SetTitle(hwnd, std::u16string(text));
-    }
-    return true;
+    const std::u16string terminated(text);
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LParam>(terminated.c_str())) != 0;
 }
 
 std::u16string GetWindowText(WindowHandle hwnd) {
-    std::lock_guard lock(Sys().m);
-    auto rec = FindLocked(hwnd);
-    return rec ? rec->title : std::u16string();
+    const LResult length = SendMessage(hwnd, WM_GETTEXTLENGTH);
+    if (length <= 0) {
+        return {};
+    }
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    const LResult copied =
+        SendMessage(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LParam>(text.data()));
+    text.resize(static_cast<std::size_t>(std::clamp<LResult>(copied, 0, length)));
+    return text;
 }
 
 Rect GetWindowRect(WindowHandle hwnd) {
