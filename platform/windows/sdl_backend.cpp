@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "base/strings.h"
 #include "platform/drawing/region_shapes.h"
 #include "platform/processes/shell.h"
+#include "platform/windows/desktop_scale.h"
 #include "platform/windows/window_internal.h"
 #include "platform/windows/x11_desktop.h"
 
@@ -393,12 +395,17 @@ class SdlBackend final : public Backend {
         return Rect::FromSize(r.x, r.y, r.w, r.h);
     }
 
+    // The desktop's logical scale; the monitor's physical DPI (what
+    // SDL_GetDisplayDPI reports) would make a 92-dpi screen at 100% shrink.
     std::optional<double> DisplayScale() override {
-        float hdpi = 0;
-        if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0 || hdpi <= 0) {
-            return std::nullopt;
+        ScaleSources sources;
+        if (const char* gdk = std::getenv("GDK_SCALE")) {
+            sources.gdkScale = gdk;
         }
-        return hdpi / 96.0;
+        if (m_x11) {
+            sources.xResources = m_x11->Resources();
+        }
+        return DesktopScaleFrom(sources).value_or(1.0);
     }
 
   private:

@@ -245,7 +245,9 @@ Bitmap CaptureWindow(WindowHandle hwnd);
 // The screen, for centring and maximising.
 Rect GetScreenRect();
 Rect GetWorkArea();
-// Scale factor of the display (1.0 = 96 dpi) when the backend knows one.
+// The desktop's logical scale factor (1.0 = 100%, desktop_scale.h gives the
+// sources) when the backend has a desktop: the SDL backend always answers,
+// headless never.
 std::optional<double> GetDisplayScale();
 
 enum class BackendKind { Headless, Sdl };

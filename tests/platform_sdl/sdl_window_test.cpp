@@ -153,9 +153,10 @@ class SdlWindow : public ::testing::Test {
 
     test::WindowLog log;
 
+    std::string m_display;
+
   private:
     pid_t m_compositor = 0;
-    std::string m_display;
     test::TempDir m_dir;
 };
 
@@ -244,6 +245,23 @@ TEST_F(SdlWindow, UnderACompositorALayeredPictureBlendsPerPixel) {
     }
     UpdateLayeredWindow(layered, picture, Point{310, 310}, 255);
     ExpectScreen({{{320, 350}, kBlue}, {{385, 320}, kGreen}, {{385, 385}, 0xFF00BF00u}});
+}
+
+// The scale is the desktop's setting, read from the X server when asked.
+TEST_F(SdlWindow, TheScaleComesFromTheDesktopsXftDpiAndGdkScale) {
+    const std::string root = "xprop -display '" + m_display + "' -root ";
+    ASSERT_EQ(std::system((root + "-f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "
+                                  "'Xcursor.size:\t24\nXft.dpi:\t144\n'")
+                              .c_str()),
+              0);
+    unsetenv("GDK_SCALE");
+    EXPECT_EQ(GetDisplayScale(), 1.5);
+    setenv("GDK_SCALE", "2", 1);
+    EXPECT_EQ(GetDisplayScale(), 2.0);
+    unsetenv("GDK_SCALE");
+    // Xvfb's screen claims 100 dpi; with no setting the scale is still 1.
+    std::system((root + "-remove RESOURCE_MANAGER").c_str());
+    EXPECT_EQ(GetDisplayScale(), 1.0);
 }
 
 // The desktop's keyboard focus (SDL's view of it) stays with the active
