@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "platform/drawing/region_shapes.h"
 #include "platform/windows/window.h"
 #include "platform/windows/window_internal.h"
 
@@ -227,23 +228,6 @@ void ResizeSurfaceLocked(WindowRecord& rec) {
     rec.surface = std::move(surface);
 }
 
-void RaiseLocked(WindowRecord& rec) {
-    auto& z = Sys().zorder;
-    std::erase(z, rec.handle);
-    // Topmost windows stay ahead of the others.
-    auto pos = z.begin();
-    if ((rec.exStyle & WS_EX_TOPMOST) == 0) {
-        while (pos != z.end()) {
-            auto other = FindLocked(*pos);
-            if (!other || (other->exStyle & WS_EX_TOPMOST) == 0) {
-                break;
-            }
-            ++pos;
-        }
-    }
-    z.insert(pos, rec.handle);
-}
-
 void CollectSubtreeLocked(WindowHandle hwnd, std::vector<WindowHandle>& out) {
     out.push_back(hwnd);
     if (auto rec = FindLocked(hwnd)) {
@@ -261,6 +245,7 @@ bool OnOwnThread(const WindowRecord& rec) {
 
 WindowHandle CreateWindow(const WindowParams& params) {
     const bool messageOnly = params.parent == HWND_MESSAGE;
+    const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
     if ((params.style & WS_CHILD) == 0 && !messageOnly) {
         const ThreadId ui = internal::UiThread();
         if (ui != 0 && ui != GetCurrentThreadId()) {
@@ -269,12 +254,18 @@ WindowHandle CreateWindow(const WindowParams& params) {
             return made;
         }
     }
+    WindowProc proc = params.proc;
+    if (!params.className.empty()) {
+        proc = internal::BuiltInClassProc(params);
+        if (!proc) {
+            return 0;
+        }
+    }
     System& s = Sys();
     auto rec = std::make_shared<WindowRecord>();
     Backend* backend = nullptr;
     {
         std::lock_guard lock(s.m);
-        const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
         if (child) {
             auto parent = FindLocked(params.parent);
             if (!parent || !OnOwnThread(*parent)) {
@@ -294,7 +285,8 @@ WindowHandle CreateWindow(const WindowParams& params) {
         rec->handle = s.nextHandle++;
         rec->thread = GetCurrentThreadId();
         internal::CurrentQueueLocked();
-        rec->proc = params.proc;
+        rec->proc = std::move(proc);
+        rec->className = params.className;
         rec->title = params.title;
         rec->style = params.style & ~(WS_VISIBLE | (messageOnly ? WS_CHILD : 0u));
         rec->exStyle = params.exStyle;
@@ -317,7 +309,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
         }
         s.windows[rec->handle] = rec;
         if (!child && !messageOnly) {
-            RaiseLocked(*rec);
+            internal::RaiseLocked(*rec);
             ResizeSurfaceLocked(*rec);
         }
     }
@@ -332,6 +324,9 @@ WindowHandle CreateWindow(const WindowParams& params) {
             s.windows.erase(hwnd);
             return 0;
         }
+    }
+    if (!child && !messageOnly) {
+        internal::SyncNativeStacking();
     }
     if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LParam>(params.createParam)) == -1) {
         DestroyWindow(hwnd);
@@ -466,8 +461,55 @@ ThreadId GetWindowThreadId(WindowHandle hwnd) {
     return rec ? rec->thread : 0;
 }
 
+namespace {
+
+// DefWindowProc's WM_SETTEXT: the title, also the native window's.
+LResult StoreTitle(WindowHandle hwnd, const char16_t* text) {
+    Backend* backend = nullptr;
+    std::u16string title = text != nullptr ? std::u16string(text) : std::u16string();
+    {
+        std::lock_guard lock(Sys().m);
+        auto rec = FindLocked(hwnd);
+        if (!rec) {
+            return 0;
+        }
+        rec->title = title;
+        backend = NativeBackendFor(*rec);
+    }
+    if (backend != nullptr) {
+        backend->SetTitle(hwnd, title);
+    }
+    return 1;
+}
+
+LResult CopyTitle(WindowHandle hwnd, WParam room, char16_t* out) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    if (!rec || out == nullptr || room == 0) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(rec->title.size(), room - 1);
+    std::copy_n(rec->title.data(), n, out);
+    out[n] = 0;
+    return static_cast<LResult>(n);
+}
+
+LResult TitleLength(WindowHandle hwnd) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    return rec ? static_cast<LResult>(rec->title.size()) : 0;
+}
+
+}  // namespace
+
 LResult DefWindowProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
+        case WM_SETTEXT:
+            return StoreTitle(hwnd, reinterpret_cast<const char16_t*>(lParam));
+        case WM_GETTEXT:
+            return CopyTitle(hwnd, wParam, reinterpret_cast<char16_t*>(lParam));
+        case WM_GETTEXTLENGTH:
+            return TitleLength(hwnd);
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -672,31 +714,30 @@ std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value) {
     return old;
 }
 
+std::u16string GetClassName(WindowHandle hwnd) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    return rec ? rec->className : std::u16string();
+}
+
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text) {
-    if (auto forwarded =
-            internal::ForwardToOwner<bool>(hwnd, [&] { return SetWindowText(hwnd, text); })) {
-        return *forwarded;
+    if (!IsWindow(hwnd)) {
+        return false;
     }
-    Backend* backend = nullptr;
-    {
-        std::lock_guard lock(Sys().m);
-        auto rec = FindLocked(hwnd);
-        if (!rec) {
-            return false;
-        }
-        rec->title = text;
-        backend = NativeBackendFor(*rec);
-    }
-    if (backend != nullptr) {
-        backend->SetTitle(hwnd, std::u16string(text));
-    }
-    return true;
+    const std::u16string terminated(text);
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LParam>(terminated.c_str())) != 0;
 }
 
 std::u16string GetWindowText(WindowHandle hwnd) {
-    std::lock_guard lock(Sys().m);
-    auto rec = FindLocked(hwnd);
-    return rec ? rec->title : std::u16string();
+    const LResult length = SendMessage(hwnd, WM_GETTEXTLENGTH);
+    if (length <= 0) {
+        return {};
+    }
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    const LResult copied =
+        SendMessage(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LParam>(text.data()));
+    text.resize(static_cast<std::size_t>(std::clamp<LResult>(copied, 0, length)));
+    return text;
 }
 
 Rect GetWindowRect(WindowHandle hwnd) {
@@ -786,6 +827,8 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
     Backend* backend = nullptr;
     bool topmostChange = false;
     bool topmost = false;
+    bool zorderChange = false;
+    bool activate = false;
     {
         std::lock_guard lock(s.m);
         auto rec = FindLocked(hwnd);
@@ -803,20 +846,27 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             ResizeSurfaceLocked(*rec);
         }
         if (topLevel && !rec->messageOnly && (flags & SWP_NOZORDER) == 0) {
+            zorderChange = true;
             if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
                 const bool was = (rec->exStyle & WS_EX_TOPMOST) != 0;
                 topmost = insertAfter == HWND_TOPMOST;
                 rec->exStyle =
                     topmost ? (rec->exStyle | WS_EX_TOPMOST) : (rec->exStyle & ~WS_EX_TOPMOST);
                 topmostChange = was != topmost;
-                RaiseLocked(*rec);
+                internal::RaiseLocked(*rec);
             } else if (insertAfter == HWND_BOTTOM) {
-                std::erase(s.zorder, hwnd);
-                s.zorder.push_back(hwnd);
+                internal::LowerToBottomLocked(*rec);
             } else if (insertAfter == HWND_TOP) {
-                RaiseLocked(*rec);
+                internal::RaiseLocked(*rec);
+            } else if (auto above = FindLocked(insertAfter); above && !above->IsChild()) {
+                internal::PlaceBehindLocked(*rec, insertAfter);
+            } else {
+                zorderChange = false;
             }
         }
+        activate = topLevel && !rec->messageOnly && (flags & SWP_NOACTIVATE) == 0 &&
+                   (flags & SWP_HIDEWINDOW) == 0 && (rec->exStyle & WS_EX_NOACTIVATE) == 0 &&
+                   ((rec->style & WS_VISIBLE) != 0 || (flags & SWP_SHOWWINDOW) != 0);
         if ((flags & SWP_NOREDRAW) == 0 && (moved || resized)) {
             if (rec->IsChild()) {
                 if ((rec->style & WS_VISIBLE) != 0) {
@@ -842,11 +892,18 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             backend->SetTopmost(hwnd, topmost);
         }
     }
+    if (zorderChange) {
+        internal::SyncNativeStacking();
+    }
     SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     if (flags & SWP_SHOWWINDOW) {
-        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+        ShowWindow(hwnd, SW_SHOWNA);
     } else if (flags & SWP_HIDEWINDOW) {
         ShowWindow(hwnd, SW_HIDE);
+    }
+    // Without SWP_NOACTIVATE the window is activated too.
+    if (activate && IsWindow(hwnd)) {
+        SetActiveWindow(hwnd);
     }
     return true;
 }
@@ -1070,7 +1127,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
         }
         q->active = hwnd;
         Sys().foreground = hwnd;
-        RaiseLocked(*rec);
+        internal::RaiseLocked(*rec);
         backend = NativeBackendFor(*rec);
         for (WindowHandle f = q->focus; f != 0;) {
             if (f == hwnd) {
@@ -1092,6 +1149,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
     }
     if (backend != nullptr) {
         backend->Raise(hwnd);
+        internal::SyncNativeStacking();
     }
     return previous;
 }
@@ -1301,8 +1359,12 @@ PaintScope::PaintScope(WindowHandle hwnd) : m_hwnd(hwnd) {
     const Point origin = internal::OriginInTopLevelLocked(*rec);
     m_dc = std::make_unique<DeviceContext>(*top->surface);
     m_dc->SetOrigin(origin);
-    // A child is clipped to each of its ancestors' client areas.
+    // A child is clipped to each of its ancestors' client areas; every
+    // window to its own shape and its ancestors' shapes.
     Rect visible{0, 0, rec->rect.Width(), rec->rect.Height()};
+    if (rec->region) {
+        m_dc->IntersectClip(*rec->region);
+    }
     Point offset;
     for (auto cur = rec; cur && cur->IsChild();) {
         offset.x -= cur->rect.left;
@@ -1313,6 +1375,9 @@ PaintScope::PaintScope(WindowHandle hwnd) : m_hwnd(hwnd) {
         }
         visible = visible.Intersect(
             Rect{0, 0, parent->rect.Width(), parent->rect.Height()}.Offset(offset.x, offset.y));
+        if (parent->region) {
+            m_dc->IntersectClip(parent->region->Offset(offset.x, offset.y));
+        }
         cur = parent;
     }
     m_dc->IntersectClip(visible);
@@ -1417,14 +1482,24 @@ Bitmap CaptureWindow(WindowHandle hwnd) {
     if (!top || !top->surface) {
         return Bitmap(0, 0);
     }
+    // What lies outside a shape is not shown: transparent in the capture.
     if (!rec->IsChild()) {
-        return top->surface->Clone();
+        Bitmap whole = top->surface->Clone();
+        if (top->region) {
+            ClearOutside(whole, *top->region);
+        }
+        return whole;
     }
     const Point origin = internal::OriginInTopLevelLocked(*rec);
     Bitmap part(rec->rect.Width(), rec->rect.Height());
-    DeviceContext dc(part);
-    dc.Blit(*top->surface,
-            Rect::FromSize(origin.x, origin.y, rec->rect.Width(), rec->rect.Height()), Point{});
+    {
+        DeviceContext dc(part);
+        dc.Blit(*top->surface,
+                Rect::FromSize(origin.x, origin.y, rec->rect.Width(), rec->rect.Height()), Point{});
+    }
+    if (rec->region) {
+        ClearOutside(part, *rec->region);
+    }
     return part;
 }
 
