@@ -3,6 +3,7 @@
 // messages, the tooltip and the drop shadow.
 #include "platform/windows/timer.h"
 #include "tests/ui/host_fixture.h"
+#include "ui/controls/real_wnd.h"
 
 namespace zeph::ui {
 namespace {
@@ -282,6 +283,72 @@ TEST_F(HostWindow, AShadowHookDrawsInsteadOfTheSkin) {
     bare.EnableShadow(8);
     Open(bare, "<layer width=\"200\" height=\"100\"><body/></layer>");
     EXPECT_EQ(CountPixels(platform::CaptureWindow(bare.Shadow()->Hwnd()), 0u), 216 * 116);
+}
+
+TEST_F(HostWindow, RealWindowsOfALayeredHostAreTopLevelWindowsOverTheirElement) {
+    RecordingHost host;
+    const WindowHandle w = Open(host,
+                                "<layer width=\"200\" height=\"100\" layered=\"1\"><body>"
+                                "<realwndex id=\"9\" pos=\"10,20,110,40\"/></body></layer>");
+    platform::WindowParams p;
+    p.style = platform::WS_POPUP;
+    p.parent = w;
+    p.rect = {0, 0, 1, 1};
+    p.proc = &platform::DefWindowProc;
+    const WindowHandle real = platform::CreateWindow(p);
+    auto* element = static_cast<CBkRealWndEx*>(host.FindElementById(9));
+    ASSERT_TRUE(element->OnLayeredHost());
+    element->SetRealWindow(real);
+    EXPECT_TRUE(platform::IsWindowVisible(real));
+    EXPECT_EQ(platform::GetWindowRect(real), (Rect{110, 120, 210, 140}));
+
+    // It follows the host and the element.
+    platform::SetWindowPos(w, 0, 300, 300, 0, 0, platform::SWP_NOSIZE | platform::SWP_NOZORDER);
+    EXPECT_EQ(platform::GetWindowRect(real), (Rect{310, 320, 410, 340}));
+    host.SetElementAttribute(9, "pos", "0,0,50,30");
+    EXPECT_EQ(platform::GetWindowRect(real), (Rect{300, 300, 350, 330}));
+    const auto reports = host.log.Of(kNotifyRealWndRect);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().idFrom, kViewExId);
+    EXPECT_EQ(reports.back().rect, (Rect{0, 0, 50, 30}));
+    host.SetElementVisible(9, false);
+    EXPECT_FALSE(platform::IsWindowVisible(real));
+    host.SetElementVisible(9, true);
+    EXPECT_TRUE(platform::IsWindowVisible(real));
+
+    // The element takes its window with it.
+    host.Body().DestroyChildren();
+    EXPECT_FALSE(platform::IsWindow(real));
+}
+
+TEST_F(HostWindow, ARealWindowPaintsAgainWhenTheHostPaintsItsElement) {
+    RecordingHost host;
+    const WindowHandle w = Open(host,
+                                "<layer width=\"200\" height=\"100\"><body>"
+                                "<realwnd2 id=\"9\" pos=\"10,20,110,40\"/></body></layer>");
+    int paints = 0;
+    platform::WindowParams p;
+    p.style = platform::WS_CHILD | platform::WS_VISIBLE;
+    p.parent = w;
+    p.controlId = 9;
+    p.rect = {10, 20, 110, 40};
+    p.proc = [&](WindowHandle h, std::uint32_t m, platform::WParam wp, platform::LParam lp) {
+        if (m == platform::WM_PAINT) {
+            ++paints;
+            platform::PaintScope scope(h);
+            scope.Dc()->FillRect({0, 0, 100, 20}, platform::MakeColorref(0, 0, 255));
+            return platform::LResult{0};
+        }
+        return platform::DefWindowProc(h, m, wp, lp);
+    };
+    platform::CreateWindow(p);
+    Pump();
+    const int before = paints;
+    host.Invalidate({0, 0, 200, 100});
+    Pump();
+    EXPECT_GT(paints, before);
+    // Its picture is on top of the host's.
+    EXPECT_EQ(platform::CaptureWindow(w).Pixel(50, 30), test::kBlue);
 }
 
 }  // namespace
