@@ -3,13 +3,18 @@
 
 #include <span>
 
+#include "ui/controls/catalogue.h"
 #include "ui/controls/core_tags.h"
+#include "ui/anim/animate_node.h"
+#include "ui/anim/pag_item.h"
+#include "ui/bk_dpi.h"
+#include "ui/bk_skin.h"
 
 namespace zeph::ui {
 
 namespace {
 
-enum class Shape { Container, Text, Image, Plain };
+enum class Shape { Container, Text, Image, Plain, Animate, PagItem };
 
 struct TagEntry {
     const char* tag;
@@ -68,8 +73,8 @@ constexpr TagEntry kCreatorTags[] = {
     {"dlgbtnEx2", Shape::Container},
     {"richtext2", Shape::Text},
     {"lineviewex", Shape::Plain},
-    {"pagitem", Shape::Plain},
-    {"animate", Shape::Container},
+    {"pagitem", Shape::PagItem},
+    {"animate", Shape::Animate},
     {"ownereventdlg", Shape::Container},
     {"sliderviewex", Shape::Container},
     {"lineargradient", Shape::Plain},
@@ -86,6 +91,10 @@ std::unique_ptr<CBkWindow> Make(const TagEntry& entry) {
             return std::make_unique<CBkStatic>(entry.tag);
         case Shape::Image:
             return std::make_unique<CBkImageWnd>(entry.tag);
+        case Shape::Animate:
+            return std::make_unique<CBKAnimateNode>();
+        case Shape::PagItem:
+            return std::make_unique<CBkPagItem>();
         case Shape::Plain:
             break;
     }
@@ -98,6 +107,9 @@ std::unique_ptr<CBkWindow> CreateEngineElement(std::string_view tag, bool extend
     for (const TagEntry& entry :
          extended ? std::span(kCreatorTags) : std::span<const TagEntry>(kContainerTags)) {
         if (tag == entry.tag) {
+            if (auto element = CreateCatalogueElement(tag)) {
+                return element;
+            }
             return Make(entry);
         }
     }

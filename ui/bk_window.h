@@ -19,6 +19,7 @@
 namespace zeph::ui {
 
 class BkStyle;
+class CBkAnimationTimelineManager;
 class CBkDialog;
 class CBkWindow;
 
@@ -59,6 +60,8 @@ class IContainer {
         (void)notify;
         return 0;
     }
+    // The host's animation timeline; nullptr when it has none.
+    virtual CBkAnimationTimelineManager* AnimationTimeline() { return nullptr; }
 };
 
 // Which call of a paint hook this is.
