@@ -351,5 +351,21 @@ TEST_F(HostWindow, ARealWindowPaintsAgainWhenTheHostPaintsItsElement) {
     EXPECT_EQ(platform::CaptureWindow(w).Pixel(50, 30), test::kBlue);
 }
 
+TEST_F(HostWindow, AnAnimatedLayerGetsATimelineForTheWindowsLife) {
+    for (bool anim : {false, true}) {
+        SCOPED_TRACE(anim);
+        RecordingHost host;
+        const WindowHandle w =
+            Open(host, std::string("<layer width=\"200\" height=\"100\" anim=\"") +
+                           (anim ? "1" : "0") + "\"><body/></layer>");
+        ASSERT_EQ(host.AnimationTimeline() != nullptr, anim);
+        if (anim) {
+            EXPECT_TRUE(host.AnimationTimeline()->IsStarted());
+        }
+        platform::DestroyWindow(w);
+        EXPECT_EQ(host.AnimationTimeline(), nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace zeph::ui
