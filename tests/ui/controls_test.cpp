@@ -355,6 +355,21 @@ TEST_F(Controls, NineGridPictureWithItsOwnMargins) {
     EXPECT_EQ(Draw().Pixel(50, 15), test::kWhite);
 }
 
+// -------------------------------------------------------------- containers
+
+TEST_F(Controls, ContainerPaintsVisibleChildrenInDocumentOrder) {
+    Load(
+        "<dlg id=\"1\" pos=\"0,0,-0,-0\" crbg=\"FFFF00\">"
+        "<text pos=\"0,0,60,40\" crbg=\"FF0000\"/>"
+        "<text pos=\"30,0,90,40\" crbg=\"00FF00\"/>"
+        "<text id=\"3\" pos=\"60,0,120,40\" crbg=\"0000FF\" show=\"0\"/></dlg>");
+    const Bitmap b = Draw();
+    EXPECT_EQ(b.Pixel(10, 10), test::kRed);
+    EXPECT_EQ(b.Pixel(40, 10), test::kGreen);    // the later child over the earlier
+    EXPECT_EQ(b.Pixel(100, 10), test::kYellow);  // the hidden one leaves the container's
+    EXPECT_EQ(b.Pixel(100, 50), test::kYellow);
+}
+
 // -------------------------------------------------------- container buttons
 
 TEST_F(Controls, ContainerButtonsMapTheirClassSkinRawOrCorrected) {
