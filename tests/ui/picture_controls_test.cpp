@@ -97,16 +97,16 @@ TEST_F(PictureControls, ScrolledPictureShowsItsOffsetKeptInsideThePicture) {
     }
     // A screen scrolls it at run time.
     LoadBody("<scrollimg id=\"1\" skin=\"ends\" hscroll=\"1\" pos=\"0,0,10,10\"/>");
-    ASSERT_TRUE(view.SetElementAttribute(1, "hpos", "8"));
+    ASSERT_TRUE(view().SetElementAttribute(1, "hpos", "8"));
     EXPECT_EQ(Element<CBkImageScroll>(1)->ScrollOffset(), (Point{8, 0}));
-    EXPECT_EQ(Paint().Pixel(8, 5), kBlue);
+    EXPECT_EQ(Shown().Pixel(8, 5), kBlue);
 }
 
 TEST_F(PictureControls, GreyPictureKeepsLightnessAndAlpha) {
     platform::Bitmap b = Show("<imggray id=\"1\" skin=\"strip\" gray=\"1\" pos=\"0,0\"/>");
     EXPECT_EQ(b.Pixel(10, 10), 0xFF4C4C4Cu) << "the luma of pure red";
-    ASSERT_TRUE(view.SetElementAttribute(1, "gray", "0"));
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed);
+    ASSERT_TRUE(view().SetElementAttribute(1, "gray", "0"));
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed);
 }
 
 TEST_F(PictureControls, OwnOpacityBlendsWithWhatIsBeneath) {
@@ -158,21 +158,21 @@ TEST_F(PictureControls, SkinButtonShowsTheCorrectedStatePictureStepByStep) {
     LoadBody("<skinbtn id=\"1\" skin=\"strip\" pos=\"0,0\"/>");
     const Point on{10, 10};
     const Point off{100, 50};
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed);
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed);
     Move(on);
-    EXPECT_TRUE(view.InvalidRegion().Intersects(Element(1)->GetRect())) << "hover repaints";
-    EXPECT_EQ(Paint().Pixel(10, 10), kGreen);
+    EXPECT_TRUE(Repainted(Element(1)->GetRect())) << "hover repaints";
+    EXPECT_EQ(Shown().Pixel(10, 10), kGreen);
     Down(on);
-    EXPECT_EQ(Paint().Pixel(10, 10), kBlue);
+    EXPECT_EQ(Shown().Pixel(10, 10), kBlue);
     Move(off);  // away: still pressed
-    EXPECT_EQ(Paint().Pixel(10, 10), kBlue);
+    EXPECT_EQ(Shown().Pixel(10, 10), kBlue);
     Move(on);  // back
     Up(on);
-    EXPECT_EQ(Paint().Pixel(10, 10), kGreen);
+    EXPECT_EQ(Shown().Pixel(10, 10), kGreen);
     Move(off);
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed);
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed);
     Element(1)->ModifyState(kStateDisabled, 0);
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed) << "disabled: picture 3 of 3 is picture 0";
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed) << "disabled: picture 3 of 3 is picture 0";
 }
 
 TEST_F(PictureControls, SizedButtonKeepsItsEndsAndStretchesTheMiddle) {
@@ -190,12 +190,12 @@ TEST_F(PictureControls, SizedButtonKeepsItsEndsAndStretchesTheMiddle) {
 
 TEST_F(PictureControls, SizedButtonEndsFollowTheState) {
     LoadBody("<imgbtnsized id=\"1\" skin=\"strip\" left=\"10\" pos=\"0,0,100,32\"/>");
-    EXPECT_EQ(Paint().Pixel(2, 5), kRed);
+    EXPECT_EQ(Shown().Pixel(2, 5), kRed);
     Move({50, 5});
-    EXPECT_EQ(Paint().Pixel(2, 5), kGreen);
-    EXPECT_EQ(Paint().Pixel(97, 5), kGreen);
+    EXPECT_EQ(Shown().Pixel(2, 5), kGreen);
+    EXPECT_EQ(Shown().Pixel(97, 5), kGreen);
     Down({50, 5});
-    EXPECT_EQ(Paint().Pixel(2, 5), kBlue);
+    EXPECT_EQ(Shown().Pixel(2, 5), kBlue);
 }
 
 TEST_F(PictureControls, RunTimePicturesComeByHandleAndAreReleasedWhenOwned) {
@@ -221,9 +221,9 @@ TEST_F(PictureControls, RunTimePicturesComeByHandleAndAreReleasedWhenOwned) {
     // Replacing an owned handle releases the old one; a handle that is not
     // owned stays with the screen.
     const auto other = pictures.Add(make(kGreen));
-    ASSERT_TRUE(view.SetElementAttribute(2, "handle", std::to_string(other)));
+    ASSERT_TRUE(view().SetElementAttribute(2, "handle", std::to_string(other)));
     EXPECT_EQ(pictures.Find(blue), nullptr);
-    view.LoadLayoutText(Layer("<body/>"));
+    view().LoadLayoutText(Layer("<body/>"));
     EXPECT_EQ(pictures.Find(other), nullptr) << "released with its element";
     EXPECT_NE(pictures.Find(red), nullptr);
     EXPECT_NE(pictures.Find(green), nullptr);
