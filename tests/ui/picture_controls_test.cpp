@@ -259,5 +259,54 @@ TEST_F(PictureControls, IconsComeFromTheProgramOrTheSystem) {
     }
 }
 
+TEST_F(PictureControls, PictureFileWithItsOwnOpacity) {
+    const std::string file = U8(test::WinFolder(test::DataDir() / "ui" / "res" / "104.png"));
+    const platform::Bitmap b = Show("<storageimageex id=\"1\" alpha=\"128\" filepath=\"" + file +
+                                    "\" pos=\"0,0,20,20\"/><storageimageex id=\"2\" filepath=\"" +
+                                    file + "\" pos=\"30,0,50,20\"/>");
+    const std::uint32_t half = b.Pixel(10, 10);
+    EXPECT_EQ(half >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(static_cast<int>(half >> 8 & 0xFF), 127, 2);
+    EXPECT_EQ(b.Pixel(40, 10), kMagenta) << "opaque by default";
+}
+
+TEST_F(PictureControls, ExtendedProgressAddsItsTextAndPlacesItsFill) {
+    // Ink columns of the percentage in a bar without fill.
+    auto inkSpan = [](const platform::Bitmap& b, const Rect& r) {
+        int first = -1;
+        int last = -1;
+        for (int x = r.left + 3; x < r.right - 3; ++x) {
+            if (test::CountInk(b, {x, r.top + 3, x + 1, r.bottom - 3}) > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        return last - first;
+    };
+    const platform::Bitmap b = Show(
+        "<progress id=\"1\" showpercent=\"1\" max=\"100\" pos=\"0,0,180,30\"/>"
+        "<progressex id=\"2\" showpercent=\"1\" max=\"100\" extendtext=\" done\" "
+        "pos=\"0,40,180,70\"/>",
+        200, 100);
+    const int plain = inkSpan(b, Element(1)->GetRect());
+    const int extended = inkSpan(b, Element(2)->GetRect());
+    const int suffix = BkFontPool::Instance().GetFont(0, false)->MeasureLine(u" done").cx;
+    EXPECT_GT(plain, 5);
+    EXPECT_NEAR(extended - plain, suffix, 4);
+
+    struct Case {
+        const char* attributes;
+        int fillLeft;
+    };
+    for (const Case& c : {Case{"", 2}, Case{"skinposx=\"6\"", 6}, Case{"posimg_left=\"15\"", 15}}) {
+        const platform::Bitmap fill =
+            Show(std::string("<progressex id=\"1\" posskin=\"ends\" max=\"100\" value=\"100\" "
+                             "pos=\"0,0,100,10\" ") +
+                 c.attributes + "/>");
+        EXPECT_EQ(fill.Pixel(c.fillLeft, 5), kRed) << c.attributes;
+        EXPECT_NE(fill.Pixel(c.fillLeft - 1, 5), kRed) << c.attributes;
+    }
+}
+
 }  // namespace
 }  // namespace zeph::ui

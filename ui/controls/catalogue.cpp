@@ -2,6 +2,7 @@
 #include "ui/controls/catalogue.h"
 
 #include "ui/controls/buttons.h"
+#include "ui/controls/core_extensions.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/images.h"
 #include "ui/controls/lines.h"
@@ -45,6 +46,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"lineargradient", &Make<LinearGradientCtrl>},
     {"shadowtext", &Make<CBKShadowText>},
     {"tabctrl", &Make<CBkTabCtrl>},
+    {"progressex", &Make<CBkProgressEx>},
+    {"storageimageex", &Make<CBkStorageImageEx>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
     {"richtext2", &Make<CBkRichText2Wnd>},
