@@ -9,6 +9,7 @@
 #include "ui/controls/rich_text.h"
 #include "ui/controls/rich_text2.h"
 #include "ui/controls/shapes.h"
+#include "ui/controls/slider.h"
 #include "ui/controls/tab_ctrl.h"
 
 namespace zeph::ui {
@@ -47,6 +48,8 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"shadowtext", &Make<CBKShadowText>},
     {"tabctrl", &Make<CBkTabCtrl>},
     {"progressex", &Make<CBkProgressEx>},
+    {"slider", &Make<BkSlider>},
+    {"sliderviewex", &Make<CBkSliderViewEx>},
     {"storageimageex", &Make<CBkStorageImageEx>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
