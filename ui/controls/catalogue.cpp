@@ -6,8 +6,11 @@
 #include "ui/controls/icons.h"
 #include "ui/controls/images.h"
 #include "ui/controls/lines.h"
+#include "ui/controls/list_wnd.h"
 #include "ui/controls/rich_text.h"
 #include "ui/controls/rich_text2.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/scroll_dlg.h"
 #include "ui/controls/shapes.h"
 #include "ui/controls/slider.h"
 #include "ui/controls/tab_ctrl.h"
@@ -50,6 +53,11 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"progressex", &Make<CBkProgressEx>},
     {"slider", &Make<BkSlider>},
     {"sliderviewex", &Make<CBkSliderViewEx>},
+    {"scrollbar", &Make<CBkScrollBar>},
+    {"listscrollbar", &Make<CBkWindowScollBar>},
+    {"scrolldlg", &Make<CBKScrollDlg>},
+    {"listwnd", &Make<CBkListWnd>},
+    {"listitem", &Make<CBkListItem>},
     {"storageimageex", &Make<CBkStorageImageEx>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
