@@ -7,6 +7,7 @@
 #include "ui/controls/images.h"
 #include "ui/controls/lines.h"
 #include "ui/controls/list_wnd.h"
+#include "ui/controls/owner_event_dlg.h"
 #include "ui/controls/rich_text.h"
 #include "ui/controls/rich_text2.h"
 #include "ui/controls/scroll_bar.h"
@@ -58,6 +59,7 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"scrolldlg", &Make<CBKScrollDlg>},
     {"listwnd", &Make<CBkListWnd>},
     {"listitem", &Make<CBkListItem>},
+    {"ownereventdlg", &Make<CBkOwnerEventDlg>},
     {"storageimageex", &Make<CBkStorageImageEx>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
