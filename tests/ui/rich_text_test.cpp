@@ -125,6 +125,15 @@ TEST_F(RichText, FontAndColourComeBackAfterNestedTags) {
     EXPECT_TRUE(test::HasColor(b, pieces[5].rect, 0xFF0000FF));
 }
 
+TEST_F(RichText, ASpaceBetweenTagsNeedsAReference) {
+    // The XML reader drops whitespace standing alone between two tags.
+    auto* rt = Load("<richtext id=\"1\" pos=\"0,0,-0,-0\"><b>x</b> <i>y</i></richtext>");
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(Joined(*rt), u"xy");
+    rt = Load("<richtext id=\"1\" pos=\"0,0,-0,-0\"><b>x</b>&#32;<i>y</i></richtext>");
+    EXPECT_EQ(Joined(*rt), u"x y");
+}
+
 TEST_F(RichText, VerticalAlignmentPlacesSmallTextInTheLine) {
     Styles("<class name=\"tall\" linespacing=\"40\"/>");
     auto* rt = Load(
