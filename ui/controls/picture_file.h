@@ -19,6 +19,11 @@ class CBkStorageImage : public CBkWindow {
     // nothing when it cannot be read.
     void OnPaint(platform::DeviceContext& dc) override;
 
+  protected:
+    explicit CBkStorageImage(const char* tag) : CBkWindow(tag) {}
+    // The opacity the picture is drawn with.
+    virtual std::uint8_t PictureOpacity() const { return Opacity(); }
+
   private:
     std::u16string m_path;
     int m_subWidth = 0;
