@@ -2,6 +2,7 @@
 // moves by hand.
 #include <gtest/gtest.h>
 
+#include "platform/windows/timer.h"
 #include "platform/windows/window.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/animate_node.h"
@@ -40,22 +41,26 @@ TEST(AnimationTimeline, RegistersEachHandlerOnce) {
     EXPECT_TRUE(timeline.Register(&a));
 }
 
-TEST(AnimationTimeline, TimerMessageTicksHandlersWithTheClock) {
-    std::uint64_t now = 5000;
-    CBkAnimationTimelineManager timeline([&] { return now; });
+TEST(AnimationTimeline, TimerTicksHandlersOnTheTimerClock) {
+    platform::ManualTimerClock clock;
+    CBkAnimationTimelineManager timeline;
     ASSERT_TRUE(timeline.Start());
     CountingHandler a;
     EXPECT_FALSE(timeline.IsTimerRunning());  // nothing to animate yet
     timeline.Register(&a);
     EXPECT_TRUE(timeline.IsTimerRunning());
-    now = 5016;
-    platform::SendMessage(timeline.TimerWindow(), platform::WM_TIMER,
-                          CBkAnimationTimelineManager::kTimerId);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(a.ticks, 0);
+    clock.Advance(16);
+    platform::PumpPendingMessages();
     EXPECT_EQ(a.ticks, 1);
-    EXPECT_EQ(a.lastNow, 5016u);
+    EXPECT_EQ(a.lastNow, clock.NowMs());
+    clock.Advance(1);  // the timer's period
+    platform::PumpPendingMessages();
+    EXPECT_EQ(a.ticks, 2);
     // Another timer of the same window is not the timeline's.
     platform::SendMessage(timeline.TimerWindow(), platform::WM_TIMER, 7);
-    EXPECT_EQ(a.ticks, 1);
+    EXPECT_EQ(a.ticks, 2);
     timeline.Unregister(&a);
     EXPECT_FALSE(timeline.IsTimerRunning());
     timeline.Stop();
@@ -139,6 +144,27 @@ TEST_F(AnimateNodeTest, SlidesAlongItsTransformAndStops) {
     EXPECT_EQ(b.Pixel(35, 15), kWhite);
     EXPECT_FALSE(node->IsPlaying());
     EXPECT_EQ(view.AnimationTimeline()->HandlerCount(), 0u);
+}
+
+TEST_F(AnimateNodeTest, PlaysOnTheHostTimerWithTheTimerClock) {
+    platform::ManualTimerClock clock;
+    Load(R"(transform="0,100|[0,40]:[0,10]")", false);
+    auto timeline = std::make_unique<CBkAnimationTimelineManager>();
+    ASSERT_TRUE(timeline->Start());
+    view.SetAnimationTimeline(std::move(timeline));
+    platform::Bitmap b = Render(view, 200, 100);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.Advance(17);
+        platform::PumpPendingMessages();
+    }
+    Repaint(view, b);
+    EXPECT_EQ(node->DrawnRect(), (platform::Rect{20, 5, 60, 25}));
+    EXPECT_EQ(b.Pixel(25, 10), kRed);
+    EXPECT_EQ(b.Pixel(5, 10), kWhite);
+    clock.Advance(60);
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(node->IsPlaying());
+    EXPECT_FALSE(view.AnimationTimeline()->IsTimerRunning());
 }
 
 TEST_F(AnimateNodeTest, RepaintsOnlyWhenAValueMoved) {
