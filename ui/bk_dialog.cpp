@@ -38,6 +38,21 @@ void CBkDialog::SetContainer(IContainer* container) {
     }
 }
 
+void CBkDialog::SyncRealWindow() {
+    for (auto& child : m_children) {
+        child->SyncRealWindow();
+    }
+}
+
+platform::LResult CBkDialog::ProcessMessage(std::uint32_t message, platform::WParam wParam,
+                                            platform::LParam lParam) {
+    const platform::LResult result = CBkWindow::ProcessMessage(message, wParam, lParam);
+    if (message == platform::WM_SHOWWINDOW) {
+        SyncRealWindow();
+    }
+    return result;
+}
+
 void CBkDialog::DestroyChildren() {
     m_children.clear();
 }

@@ -100,6 +100,8 @@ class CBkViewImpl : public IContainer {
     // Everything at the next paint.
     void InvalidateAll();
     bool IsDirty() const { return m_dirty; }
+    // The next paint repaints everything, whatever the invalid region says.
+    bool FullRepaintPending() const { return m_fullRepaint; }
     const Region& InvalidRegion() const { return m_invalid; }
 
     // Places the panels in the client area (nothing for an empty one):
@@ -115,6 +117,8 @@ class CBkViewImpl : public IContainer {
   protected:
     // Called after a layout was loaded again into an existing window.
     virtual void OnLayoutReloaded() {}
+    // Called after something was added to the area to repaint.
+    virtual void OnInvalidated() {}
 
   private:
     void ResetPanels();

@@ -80,6 +80,11 @@ inline constexpr WindowHandle HWND_TOP = 0;
 inline constexpr WindowHandle HWND_BOTTOM = 1;
 inline constexpr WindowHandle HWND_TOPMOST = static_cast<WindowHandle>(-1);
 inline constexpr WindowHandle HWND_NOTOPMOST = static_cast<WindowHandle>(-2);
+// As WindowParams::parent: a message-only window. It receives messages and
+// timers on the thread that made it (also off the UI thread), is never shown,
+// painted, activated or focused, takes no input, and is not one of the
+// top-level windows.
+inline constexpr WindowHandle HWND_MESSAGE = static_cast<WindowHandle>(-3);
 
 // GetWindowLong indexes.
 inline constexpr int GWL_EXSTYLE = -20;
@@ -99,7 +104,8 @@ struct WindowParams {
     // Screen coordinates for a top-level window, parent client coordinates
     // for a child (WS_CHILD) window.
     Rect rect;
-    WindowHandle parent = 0;      // the parent of a child, the owner of a top-level window
+    // The parent of a child, the owner of a top-level window, or HWND_MESSAGE.
+    WindowHandle parent = 0;
     int controlId = 0;            // children only
     void* createParam = nullptr;  // passed as lParam of WM_CREATE
 };
@@ -133,6 +139,9 @@ WindowProc SetWindowProc(WindowHandle hwnd, WindowProc proc);
 
 WindowHandle GetParent(WindowHandle hwnd);  // a child's parent, else the owner
 WindowHandle GetAncestorTopLevel(WindowHandle hwnd);
+// The top-level windows (hidden ones too, message-only ones not), front
+// first.
+std::vector<WindowHandle> GetTopLevelWindows();
 std::vector<WindowHandle> GetChildren(WindowHandle hwnd);
 WindowHandle GetDlgItem(WindowHandle parent, int controlId);
 int GetDlgCtrlID(WindowHandle hwnd);

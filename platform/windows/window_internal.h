@@ -112,7 +112,8 @@ struct WindowRecord {
     bool minimized = false;
     bool maximized = false;
     bool wasMaximizedBeforeMinimize = false;
-    bool native = false;  // the backend made a native window for it
+    bool native = false;       // the backend made a native window for it
+    bool messageOnly = false;  // made with parent HWND_MESSAGE
     bool destroying = false;
     bool trackLeave = false;
     Region update;                       // client coordinates

@@ -211,7 +211,7 @@ void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNo
 
 // Keeps the content of a resized top-level window where it still fits.
 void ResizeSurfaceLocked(WindowRecord& rec) {
-    if (rec.IsChild() || (rec.exStyle & WS_EX_LAYERED) != 0) {
+    if (rec.IsChild() || rec.messageOnly || (rec.exStyle & WS_EX_LAYERED) != 0) {
         return;
     }
     const int w = rec.rect.Width();
@@ -260,7 +260,8 @@ bool OnOwnThread(const WindowRecord& rec) {
 }  // namespace
 
 WindowHandle CreateWindow(const WindowParams& params) {
-    if ((params.style & WS_CHILD) == 0) {
+    const bool messageOnly = params.parent == HWND_MESSAGE;
+    if ((params.style & WS_CHILD) == 0 && !messageOnly) {
         const ThreadId ui = internal::UiThread();
         if (ui != 0 && ui != GetCurrentThreadId()) {
             WindowHandle made = 0;
@@ -273,13 +274,13 @@ WindowHandle CreateWindow(const WindowParams& params) {
     Backend* backend = nullptr;
     {
         std::lock_guard lock(s.m);
-        const bool child = (params.style & WS_CHILD) != 0;
+        const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
         if (child) {
             auto parent = FindLocked(params.parent);
             if (!parent || !OnOwnThread(*parent)) {
                 return 0;
             }
-        } else {
+        } else if (!messageOnly) {
             backend = &internal::BackendLocked();
             if (backend->Kind() == BackendKind::Sdl && s.eventThread != GetCurrentThreadId()) {
                 std::fprintf(stderr,
@@ -295,8 +296,9 @@ WindowHandle CreateWindow(const WindowParams& params) {
         internal::CurrentQueueLocked();
         rec->proc = params.proc;
         rec->title = params.title;
-        rec->style = params.style & ~WS_VISIBLE;
+        rec->style = params.style & ~(WS_VISIBLE | (messageOnly ? WS_CHILD : 0u));
         rec->exStyle = params.exStyle;
+        rec->messageOnly = messageOnly;
         rec->classStyle = params.classStyle;
         rec->rect = params.rect;
         if (rec->rect.right < rec->rect.left) {
@@ -310,11 +312,11 @@ WindowHandle CreateWindow(const WindowParams& params) {
             rec->parent = params.parent;
             rec->controlId = params.controlId;
             FindLocked(params.parent)->children.push_back(rec->handle);
-        } else {
+        } else if (!messageOnly) {
             rec->owner = params.parent;
         }
         s.windows[rec->handle] = rec;
-        if (!child) {
+        if (!child && !messageOnly) {
             RaiseLocked(*rec);
             ResizeSurfaceLocked(*rec);
         }
@@ -336,7 +338,7 @@ WindowHandle CreateWindow(const WindowParams& params) {
         return 0;
     }
     SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Send);
-    if ((params.style & WS_VISIBLE) != 0 && IsWindow(hwnd)) {
+    if ((params.style & WS_VISIBLE) != 0 && !messageOnly && IsWindow(hwnd)) {
         ShowWindow(hwnd, (params.exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     }
     return IsWindow(hwnd) ? hwnd : 0;
@@ -572,6 +574,11 @@ WindowHandle GetAncestorTopLevel(WindowHandle hwnd) {
     return internal::TopLevelOfLocked(hwnd);
 }
 
+std::vector<WindowHandle> GetTopLevelWindows() {
+    std::lock_guard lock(Sys().m);
+    return Sys().zorder;
+}
+
 std::vector<WindowHandle> GetChildren(WindowHandle hwnd) {
     std::lock_guard lock(Sys().m);
     auto rec = FindLocked(hwnd);
@@ -795,7 +802,7 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
         if (resized) {
             ResizeSurfaceLocked(*rec);
         }
-        if (topLevel && (flags & SWP_NOZORDER) == 0) {
+        if (topLevel && !rec->messageOnly && (flags & SWP_NOZORDER) == 0) {
             if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
                 const bool was = (rec->exStyle & WS_EX_TOPMOST) != 0;
                 topmost = insertAfter == HWND_TOPMOST;
@@ -873,7 +880,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
     {
         std::lock_guard lock(s.m);
         auto rec = FindLocked(hwnd);
-        if (!rec) {
+        if (!rec || rec->messageOnly) {
             return false;
         }
         topLevel = !rec->IsChild();
@@ -1052,7 +1059,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
         std::lock_guard lock(Sys().m);
         const WindowHandle top = internal::TopLevelOfLocked(hwnd);
         auto rec = FindLocked(top);
-        if (!rec || !OnOwnThread(*rec)) {
+        if (!rec || !OnOwnThread(*rec) || rec->messageOnly) {
             return 0;
         }
         hwnd = top;
@@ -1119,7 +1126,7 @@ WindowHandle SetFocus(WindowHandle hwnd) {
         previous = q->focus;
         if (hwnd != 0) {
             auto rec = FindLocked(hwnd);
-            if (!rec || !OnOwnThread(*rec)) {
+            if (!rec || !OnOwnThread(*rec) || rec->messageOnly) {
                 return 0;
             }
         }
@@ -1350,7 +1357,7 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
     {
         std::lock_guard lock(Sys().m);
         auto rec = FindLocked(hwnd);
-        if (!rec || rec->IsChild() || (rec->exStyle & WS_EX_LAYERED) == 0) {
+        if (!rec || rec->IsChild() || rec->messageOnly || (rec->exStyle & WS_EX_LAYERED) == 0) {
             return false;
         }
         rect = rec->rect;

@@ -4,6 +4,7 @@
 
 #include "platform/windows/timer.h"
 #include "platform/windows/window.h"
+#include "tests/ui/host_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/animate_node.h"
 #include "ui/anim/animation_timeline.h"
@@ -261,6 +262,43 @@ TEST_F(AnimateNodeTest, TimelineReplacedWhilePlayingEndsThePlay) {
     Render(view, 200, 100);
     view.SetAnimationTimeline(nullptr);
     EXPECT_FALSE(node->IsPlaying());
+}
+
+}  // namespace
+}  // namespace zeph::test
+
+namespace zeph::test {
+namespace {
+
+class AnimatedHostTest : public HostTest {};
+
+TEST_F(AnimatedHostTest, HostWithAnimHasATimelineThatMovesItsNodes) {
+    platform::ManualTimerClock clock;
+    Styles(R"(<class name="page" crbg="FFFFFF"/><class name="red" crbg="FF0000"/>)");
+    RecordingHost host;
+    const platform::WindowHandle hwnd =
+        Open(host, Layer(R"(<body class="page"><animate id="5" pos="0,0,40,20"
+            transform="0,100|[0,40]:[0,0]"><dlg pos="0,0,-0,-0" class="red"/></animate></body>)",
+                         R"(width="200" height="100" anim="1")"));
+    ASSERT_NE(host.AnimationTimeline(), nullptr);
+    EXPECT_TRUE(host.AnimationTimeline()->IsTimerRunning());
+    EXPECT_EQ(host.BackBuffer().Pixel(5, 5), kRed);
+    for (int frame = 0; frame < 6; ++frame) {
+        clock.Advance(17);
+        Pump();
+    }
+    EXPECT_EQ(host.BackBuffer().Pixel(5, 5), kWhite);
+    EXPECT_EQ(host.BackBuffer().Pixel(45, 5), kRed);
+    EXPECT_FALSE(host.AnimationTimeline()->IsTimerRunning());
+    platform::DestroyWindow(hwnd);
+    EXPECT_EQ(host.AnimationTimeline(), nullptr);
+}
+
+TEST_F(AnimatedHostTest, HostWithoutAnimHasNoTimeline) {
+    RecordingHost host;
+    const platform::WindowHandle hwnd = Open(host, Layer(R"(<body/>)"));
+    EXPECT_EQ(host.AnimationTimeline(), nullptr);
+    platform::DestroyWindow(hwnd);
 }
 
 }  // namespace
