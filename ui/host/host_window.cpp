@@ -103,6 +103,7 @@ platform::LResult CBkHostWnd::HandleMessage(std::uint32_t message, platform::WPa
         case platform::WM_CREATE:
             m_tooltip.Create(DragWindow());
             if (Layer().anim != 0) {
+                // Element animations of this host run on its timeline.
                 auto timeline = std::make_unique<CBkAnimationTimelineManager>();
                 timeline->Start();
                 SetAnimationTimeline(std::move(timeline));
