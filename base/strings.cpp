@@ -184,6 +184,52 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string Utf16LeBytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::u16string Utf16LeText(std::string_view bytes, Utf16Nul nul) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (c == 0 && nul == Utf16Nul::Ends) {
+            break;
+        }
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::u16string WideToUtf16(std::wstring_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const wchar_t w : text) {
+        const auto cp = static_cast<char32_t>(w);
+        AppendUtf16(out, cp > 0x10FFFF ? kReplacement : cp);
+    }
+    return out;
+}
+
+ByteOrderMark TakeByteOrderMark(std::string_view& bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        bytes.remove_prefix(2);
+        return ByteOrderMark::Utf16Le;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+        return ByteOrderMark::Utf8;
+    }
+    return ByteOrderMark::None;
+}
+
 std::string Utf16ToCodePage(std::u16string_view text, unsigned codePage) {
     if (codePage == kCodePageUtf8) {
         return Utf16ToUtf8(text);

@@ -156,12 +156,7 @@ bool Confirm(const std::string& question) {
 }
 
 std::string TextOf(const std::string& data) {
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                             (static_cast<unsigned char>(data[i + 1]) << 8)));
-    }
-    return U8(text);
+    return U8(Utf16LeText(data));
 }
 
 uint64_t NumberOf(const std::string& data) {
@@ -317,15 +312,6 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& out) {
     return true;
 }
 
-std::string Utf16Data(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 bool BuildData(const Options& o, RegType& type, std::string& bytes, std::string& error) {
     type = RegType::Sz;
     if (o.type) {
@@ -343,7 +329,7 @@ bool BuildData(const Options& o, RegType& type, std::string& bytes, std::string&
     switch (type) {
         case RegType::Sz:
         case RegType::ExpandSz:
-            bytes = Utf16Data(U16(data)) + std::string(2, '\0');
+            bytes = platform::RegSzData(U16(data));
             return true;
         case RegType::MultiSz: {
             const std::string sep = o.separator.value_or("\\0");
@@ -363,7 +349,7 @@ bool BuildData(const Options& o, RegType& type, std::string& bytes, std::string&
                 pos = end + sep.size();
             }
             text.push_back(u'\0');
-            bytes = Utf16Data(text);
+            bytes = Utf16LeBytes(text);
             return true;
         }
         case RegType::Dword:

@@ -754,15 +754,7 @@ bool InitProfile(const std::string& root, const ProfileChanges& changes,
     if (f.major != before.major || f.minor != before.minor || f.build != before.build ||
         f.computerName != before.computerName || f.ansiCodePage != before.ansiCodePage) {
         Registry registry(profile->FilePath("registry"), false, false);
-        auto text = [](std::u16string_view value) {
-            std::string bytes;
-            for (char16_t c : value) {
-                bytes.push_back(static_cast<char>(c & 0xFF));
-                bytes.push_back(static_cast<char>(c >> 8));
-            }
-            bytes.append(2, '\0');
-            return bytes;
-        };
+        auto text = [](std::u16string_view value) { return RegSzData(value); };
         const WinError result =
             registry.Store(Hive::LocalMachine)->Modify([&](RegNode& tree, bool& changed) {
                 bool created = false;
