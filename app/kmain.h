@@ -138,10 +138,12 @@ class KMain : public IKDetector {
     int32_t VerifyPackages();
     int32_t LoadPackages();
     int32_t RunAfterInstall();
+    // What the software-manager path does with the verified file.
+    enum class SoftwareAction : uint8_t { Start, Reveal };
     // The software-manager path: one catalogue entry downloaded and started
-    // (or shown in the file manager when revealOnly).
+    // (or shown in the file manager).
     int32_t DownloadSoftware(const std::u16string& fileName, const std::u16string& url,
-                             const std::u16string& md5, bool revealOnly);
+                             const std::u16string& md5, SoftwareAction action);
 
     // Set by the window before Init; none of them is owned.
     void SetDownloadCallback(net::IDownloadCallback* callback) { m_downloadCallback = callback; }

@@ -98,6 +98,8 @@ std::string IconvName(unsigned codePage) {
     }
 }
 
+enum class Conversion : uint8_t { ToCodePage, FromCodePage };
+
 // One converter per thread, code page and direction; iconv_t must not be
 // shared between threads.
 class IconvCache {
@@ -109,14 +111,14 @@ class IconvCache {
             }
         }
     }
-    // toUnicode: code page -> UTF-16LE; otherwise UTF-16LE -> code page.
-    iconv_t Get(unsigned codePage, bool toUnicode) {
-        auto key = std::make_pair(codePage, toUnicode);
+    iconv_t Get(unsigned codePage, Conversion conversion) {
+        auto key = std::make_pair(codePage, conversion);
         auto it = m_converters.find(key);
         if (it == m_converters.end()) {
             const std::string name = IconvName(codePage);
-            iconv_t cd = toUnicode ? iconv_open("UTF-16LE", name.c_str())
-                                   : iconv_open(name.c_str(), "UTF-16LE");
+            iconv_t cd = conversion == Conversion::FromCodePage
+                             ? iconv_open("UTF-16LE", name.c_str())
+                             : iconv_open(name.c_str(), "UTF-16LE");
             it = m_converters.emplace(key, cd).first;
         }
         if (it->second != kInvalid) {
@@ -128,7 +130,7 @@ class IconvCache {
     static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
   private:
-    std::map<std::pair<unsigned, bool>, iconv_t> m_converters;
+    std::map<std::pair<unsigned, Conversion>, iconv_t> m_converters;
 };
 
 IconvCache& Converters() {
@@ -235,7 +237,7 @@ std::string Utf16ToCodePage(std::u16string_view text, unsigned codePage) {
         return Utf16ToUtf8(text);
     }
     std::string out;
-    iconv_t cd = Converters().Get(codePage, false);
+    iconv_t cd = Converters().Get(codePage, Conversion::ToCodePage);
     if (cd == IconvCache::kInvalid) {
         for (char16_t c : text) {
             out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
@@ -279,7 +281,7 @@ std::u16string CodePageToUtf16(std::string_view bytes, unsigned codePage) {
         return Utf8ToUtf16(bytes);
     }
     std::u16string out;
-    iconv_t cd = Converters().Get(codePage, true);
+    iconv_t cd = Converters().Get(codePage, Conversion::FromCodePage);
     if (cd == IconvCache::kInvalid) {
         for (char c : bytes) {
             out.push_back(static_cast<unsigned char>(c));

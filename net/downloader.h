@@ -74,12 +74,13 @@ class IWindowMessagePoster {
 class KDowloadCallback : public IDownloadCallback {
   public:
     using TickSource = uint32_t (*)();
+    // Whether the suite is installed already (the bar then belongs to the
+    // download alone); the network layer cannot ask the rules itself.
+    enum class Suite : uint8_t { NotInstalled, Installed };
 
-    // `suiteInstalled`: the suite is already installed (the bar then belongs
-    // to the download alone); the network layer cannot ask the rules itself.
     // `cancelFlag` (may be null) and `poster` must outlive the callback.
     KDowloadCallback(IWindowMessagePoster& poster, WindowHandle window, uint32_t message,
-                     const std::atomic<int32_t>* cancelFlag, bool suiteInstalled,
+                     const std::atomic<int32_t>* cancelFlag, Suite suite,
                      TickSource tickCount = nullptr);
 
     int32_t OnProgress(int32_t totalLength, double fraction, int32_t reserved) override;

@@ -1,6 +1,7 @@
 // zephctl reg: the profile's registry with the syntax of reg.exe.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -213,7 +214,10 @@ void PrintValue(const RegValueEntry& value) {
                 RegTypeName(value.type), Display(value).c_str());
 }
 
-int QueryKey(const RegKey& key, const std::string& shown, bool recursive, int& matches) {
+// reg query lists the direct subkeys' names, or with /s walks the whole tree.
+enum class QueryDepth : uint8_t { OneLevel, WholeTree };
+
+int QueryKey(const RegKey& key, const std::string& shown, QueryDepth depth, int& matches) {
     std::vector<RegValueEntry> values;
     if (const WinError e = key.EnumValues(values); e != WinError::Success) {
         return Fail("cannot read " + shown + ": " + WinErrorMessage(e));
@@ -225,7 +229,7 @@ int QueryKey(const RegKey& key, const std::string& shown, bool recursive, int& m
     }
     std::vector<std::u16string> children;
     key.EnumSubKeys(children);
-    if (!recursive) {
+    if (depth == QueryDepth::OneLevel) {
         if (!children.empty()) {
             std::printf("\n");
         }
@@ -237,7 +241,7 @@ int QueryKey(const RegKey& key, const std::string& shown, bool recursive, int& m
     for (const auto& child : children) {
         RegKey sub;
         if (key.OpenSubKey(child, RegAccess::Read, sub) == WinError::Success) {
-            if (QueryKey(sub, shown + "\\" + U8(child), true, matches) != 0) {
+            if (QueryKey(sub, shown + "\\" + U8(child), QueryDepth::WholeTree, matches) != 0) {
                 return 1;
             }
         }
@@ -281,7 +285,8 @@ int Query(const Options& o) {
         return 0;
     }
     int matches = 0;
-    if (QueryKey(key, shown, o.recursive, matches) != 0) {
+    if (QueryKey(key, shown, o.recursive ? QueryDepth::WholeTree : QueryDepth::OneLevel, matches) !=
+        0) {
         return 1;
     }
     if (o.recursive) {
