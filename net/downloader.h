@@ -201,6 +201,10 @@ std::optional<std::string> FindContentLength(std::string_view headerText);
 // backslash-ended prefix at a time. False when one cannot be created.
 bool CreateParentFolders(std::u16string_view path);
 
+// Whether a download's auxiliary code (a curl result) says the transfer ran
+// out of time: the case in which a slow host is worth the resumable retry.
+bool IsTimeout(int auxCode);
+
 // Two ICMP echo requests (1 s each) to `host`: the number of replies (0 to
 // 2), or -1 when the name does not resolve.
 int NetworkProbe(const std::u16string& host);

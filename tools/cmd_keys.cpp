@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/numbers.h"
 #include "rules/signed_document.h"
 #include "tools/command.h"
 
@@ -121,12 +122,8 @@ int RunKeygen(const Args& argsIn) {
     if (!hasOut || dir.empty()) {
         return Fail("keygen needs --out DIR");
     }
-    int bits = 0;
-    try {
-        bits = std::stoi(bitsText);
-    } catch (...) {
-        bits = 0;
-    }
+    const auto number = zeph::ParseDecimal(bitsText, 4);
+    const int bits = number ? static_cast<int>(*number) : 0;
     if (bits < 512 || bits > 8192) {
         return Fail("--bits must be a number from 512 to 8192");
     }

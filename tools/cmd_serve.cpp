@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/numbers.h"
 #include "tools/command.h"
 #include "tools/server/channel_server.h"
 
@@ -95,11 +96,8 @@ int RunServe(const Args& input) {
         return Fail("--listen wants HOST:PORT, not '" + listen + "'");
     }
     if (!threads.empty()) {
-        try {
-            options.threads = std::stoi(threads);
-        } catch (...) {
-            options.threads = 0;
-        }
+        const auto number = zeph::ParseDecimal(threads, 4);
+        options.threads = number ? static_cast<int>(*number) : 0;
         if (options.threads < 1 || options.threads > 4096) {
             return Fail("--threads wants a number from 1 to 4096");
         }
