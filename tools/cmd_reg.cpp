@@ -1,6 +1,4 @@
 // zephctl reg: the profile's registry with the syntax of reg.exe.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "platform/machine/host_io.h"
 #include "platform/machine/profile.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/console.h"
 #include "tools/command.h"
 
 namespace zephctl {
@@ -146,7 +145,7 @@ bool SplitKey(const std::string& text, Hive& hive, std::u16string& path, std::st
 
 // Asks on a terminal; without one the answer is no.
 bool Confirm(const std::string& question) {
-    if (!::isatty(STDIN_FILENO)) {
+    if (!zeph::platform::StandardInputIsTerminal()) {
         return false;
     }
     std::printf("%s (Yes/No)? ", question.c_str());
