@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "base/numbers.h"
 #include "tools/command.h"
 #include "tools/server/records_format.h"
 #include "tools/server/telemetry_store.h"
@@ -47,11 +48,11 @@ int RunRecords(const Args& input) {
         if (rejected) {
             return Fail("--table does not apply to --rejected");
         }
-        if (table.size() > 5 || table.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(table) > 65535) {
+        const auto number = zeph::ParseDecimal(table, 5);
+        if (!number || *number > 65535) {
             return Fail("--table wants a table number from 0 to 65535");
         }
-        tableNo = std::stoi(table);
+        tableNo = static_cast<int32_t>(*number);
     }
     auto reader = zeph::server::TelemetryReader::Open(db, error);
     if (!reader) {

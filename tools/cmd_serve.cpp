@@ -1,6 +1,5 @@
 // zephctl serve: the channel server on one port until SIGINT or SIGTERM.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "base/numbers.h"
+#include "platform/processes/console.h"
 #include "tools/command.h"
 #include "tools/server/channel_server.h"
 
@@ -39,12 +40,6 @@ const char kServeHelp[] =
     "  --public            allow a listen address that is not loopback\n"
     "\n"
     "Prints \"listening on HOST:PORT\" when ready; stops cleanly on SIGINT or SIGTERM.\n";
-
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    g_stopSignal = signal;
-}
 
 // Written beside and renamed, so that a reader never sees half a number.
 bool WritePortFile(const std::string& path, int port, std::string& error) {
@@ -95,11 +90,8 @@ int RunServe(const Args& input) {
         return Fail("--listen wants HOST:PORT, not '" + listen + "'");
     }
     if (!threads.empty()) {
-        try {
-            options.threads = std::stoi(threads);
-        } catch (...) {
-            options.threads = 0;
-        }
+        const auto number = zeph::ParseDecimal(threads, 4);
+        options.threads = number ? static_cast<int>(*number) : 0;
         if (options.threads < 1 || options.threads > 4096) {
             return Fail("--threads wants a number from 1 to 4096");
         }
@@ -124,18 +116,17 @@ int RunServe(const Args& input) {
     if (!server.Start(error)) {
         return Fail(error);
     }
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    zeph::platform::CatchStopRequests();
     std::printf("listening on %s\n", server.HostPort().c_str());
     std::fflush(stdout);
     if (!portFile.empty() && !WritePortFile(portFile, server.Port(), error)) {
         server.Stop();
         return Fail(error);
     }
-    while (g_stopSignal == 0) {
+    while (zeph::platform::StopRequest() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::printf("stopping (signal %d)\n", static_cast<int>(g_stopSignal));
+    std::printf("stopping (signal %d)\n", zeph::platform::StopRequest());
     std::fflush(stdout);
     server.Stop();
     std::printf("stopped\n");
