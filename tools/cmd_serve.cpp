@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tools/command.h"
+#include "tools/server/access_log.h"
 #include "tools/server/channel_server.h"
 
 namespace zephctl {
@@ -105,20 +106,11 @@ int RunServe(const Args& input) {
         }
     }
 
-    std::FILE* log = stdout;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(nullptr, std::fclose);
-    if (!accessLogPath.empty() && accessLogPath != "-") {
-        logFile.reset(std::fopen(accessLogPath.c_str(), "a"));
-        if (!logFile) {
-            return Fail("cannot open the access log " + accessLogPath);
-        }
-        log = logFile.get();
+    auto accessLog = zeph::server::AccessLogFile::Open(accessLogPath, error);
+    if (!accessLog) {
+        return Fail(error);
     }
-    options.accessLog = [log](const std::string& line) {
-        std::fputs(line.c_str(), log);
-        std::fputc('\n', log);
-        std::fflush(log);
-    };
+    options.accessLog = [log = accessLog.get()](const std::string& line) { log->Write(line); };
 
     zeph::server::ChannelServer server(options);
     if (!server.Start(error)) {
@@ -135,9 +127,12 @@ int RunServe(const Args& input) {
     while (g_stopSignal == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // The access log may share standard output: its lines come first.
+    accessLog->Flush();
     std::printf("stopping (signal %d)\n", static_cast<int>(g_stopSignal));
     std::fflush(stdout);
     server.Stop();
+    accessLog->Flush();
     std::printf("stopped\n");
     return 0;
 }
