@@ -5,10 +5,12 @@
 // library and settings that answers every post with a fixed envelope, so
 // the ratio is what decoding, storing and logging cost.
 //
-// Goal: at least 5,000 records per second on the 2-core build machine.
+// Goal: at least 20,000 records per second on the 2-core build machine, and
+// at least 0.8 times the reference.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,8 +23,10 @@
 #include "report/install_report.h"
 #include "report/reply_envelope.h"
 #include "report/serialize.h"
+#include "tools/server/access_log.h"
 #include "tools/server/channel_server.h"
 #include "tools/server/http_server.h"
+#include "tools/server/telemetry_store.h"
 
 namespace {
 
@@ -86,6 +90,13 @@ double Load(int port, const std::string& record, int total, std::atomic<int>& re
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct TempFolder {
     fs::path path;
     TempFolder() {
@@ -119,39 +130,58 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     bare.WidenBacklog();
     std::thread bareThread([&] { bare.listen_after_bind(); });
 
-    std::FILE* log = std::fopen((folder.path / "access.log").c_str(), "a");
+    std::string error;
+    auto log = zeph::server::AccessLogFile::Open((folder.path / "access.log").string(), error);
     zeph::server::ServerOptions options;
     options.root = (folder.path / "channel").string();
     options.dbPath = (folder.path / "telemetry.sqlite").string();
-    options.accessLog = [log](const std::string& line) {
-        std::fputs(line.c_str(), log);
-        std::fputc('\n', log);
-        std::fflush(log);
-    };
+    options.accessLog = [&log](const std::string& line) { log->Write(line); };
     zeph::server::ChannelServer server(options);
-    std::string error;
-    if (!server.Start(error)) {
+    if (!log || !server.Start(error)) {
         state.SkipWithError(error.c_str());
         bare.stop();
         bareThread.join();
-        std::fclose(log);
         return;
     }
 
     std::atomic<int> refused{0};
     double serverSeconds = 0, bareSeconds = 0;
     int64_t records = 0;
+    // CPU time of the whole process (clients included) per record: unlike
+    // the rates, it hardly moves with other load on the machine.
+    double bareCpu = 0, serverCpu = 0;
     for (auto _ : state) {
+        const double before = ProcessCpuSeconds();
         bareSeconds += Load(barePort, record, kRecordsPerRound, refused);
+        const double between = ProcessCpuSeconds();
         serverSeconds += Load(server.Port(), record, kRecordsPerRound, refused);
+        serverCpu += ProcessCpuSeconds() - between;
+        bareCpu += between - before;
         records += kRecordsPerRound;
     }
     server.Stop();
     bare.stop();
     bareThread.join();
-    std::fclose(log);
+    log.reset();
     if (refused.load() != 0) {
         state.SkipWithError("some records were not accepted");
+        return;
+    }
+    // Answered is not enough: every record must be in the store.
+    int64_t stored = 0;
+    auto reader = zeph::server::TelemetryReader::Open(options.dbPath, error);
+    if (!reader ||
+        !reader->ForEachReport(
+            std::nullopt,
+            [&stored](const zeph::server::StoredReport&) {
+                ++stored;
+                return true;
+            },
+            error) ||
+        stored != records) {
+        state.SkipWithError(("the store holds " + std::to_string(stored) + " of " +
+                             std::to_string(records) + " records " + error)
+                                .c_str());
         return;
     }
     const double rate = static_cast<double>(records) / serverSeconds;
@@ -159,8 +189,10 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     state.counters["records_per_s"] = rate;
     state.counters["reference_per_s"] = reference;
     state.counters["ratio"] = rate / reference;
-    state.counters["goal_met"] = rate >= 5000 ? 1 : 0;
+    state.counters["goal_met"] = rate >= 20000 && rate >= 0.8 * reference ? 1 : 0;
     state.counters["record_bytes"] = static_cast<double>(record.size());
+    state.counters["cpu_us_per_record"] = serverCpu / static_cast<double>(records) * 1e6;
+    state.counters["reference_cpu_us"] = bareCpu / static_cast<double>(records) * 1e6;
 }
 
 BENCHMARK(BM_TelemetryIngestion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

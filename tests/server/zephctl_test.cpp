@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -18,10 +20,12 @@
 #include "base/strings.h"
 #include "net/endpoints.h"
 #include "report/install_report.h"
+#include "report/reply_envelope.h"
 #include "report/serialize.h"
 #include "rules/signed_document.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "tools/server/telemetry_store.h"
 
 extern char** environ;
 
@@ -102,9 +106,11 @@ Json::Value ParseJson(const std::string& text) {
     return value;
 }
 
-std::string StatusRecord() {
+// A short status record; `kid` tells records apart.
+std::string StatusRecord(int kid = 1) {
     KPublicBlock header;
-    header.FillPublicBlock(u"222", u"716", u"1", u"00112233445566778899AABBCCDDEEFF", 1765450000);
+    header.FillPublicBlock(u"222", u"716", U16(std::to_string(kid)),
+                           u"00112233445566778899AABBCCDDEEFF", 1765450000);
     KInstallSerialize block;
     block.SetTableNumber(5847);
     block.WriteU8(1);
@@ -218,6 +224,68 @@ TEST_F(ZephctlTest, ServeRunsUntilASignalThenRecordsShowsWhatCame) {
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(ParseJson(refused[0])["raw"].asString(), "anVuaw==");  // "junk"
     EXPECT_FALSE(ParseJson(refused[0])["reason"].asString().empty());
+}
+
+// Clients keep posting while the server gets SIGTERM: every record the
+// server acknowledged is in the store, once.
+TEST_F(ZephctlTest, SigtermLosesNoAcknowledgedRecord) {
+    const Child child = StartServer();
+    constexpr int kClients = 8;
+    std::atomic<int> next{0};
+    std::atomic<int> acknowledged{0};
+    std::vector<std::vector<int>> acked(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", m_port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(10, 0);
+            for (int failures = 0; failures < 3;) {
+                const int kid = next.fetch_add(1);
+                auto res =
+                    client.Post("/c/", StatusRecord(kid), "application/x-www-form-urlencoded");
+                if (res && res->status == 200 && ReadReplyEnvelope(res->body, 936).accepted) {
+                    acked[c].push_back(kid);
+                    acknowledged.fetch_add(1);
+                } else {
+                    ++failures;
+                }
+            }
+        });
+    }
+    while (acknowledged.load() < 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    for (auto& t : clients) {
+        t.join();
+    }
+    EXPECT_EQ(Wait(child), 0) << zeph::test::ReadFile(child.err);
+
+    std::map<int, int> stored;  // kid -> rows
+    std::string error;
+    auto reader = TelemetryReader::Open(Db(), error);
+    ASSERT_TRUE(reader) << error;
+    ASSERT_TRUE(reader->ForEachReport(
+        std::nullopt,
+        [&](const StoredReport& r) {
+            ++stored[r.row.kid];
+            return true;
+        },
+        error))
+        << error;
+    int checked = 0;
+    for (const auto& kids : acked) {
+        for (const int kid : kids) {
+            const auto it = stored.find(kid);
+            EXPECT_EQ(it == stored.end() ? 0 : it->second, 1) << "record " << kid;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 500);
+    for (const auto& [kid, rows] : stored) {
+        EXPECT_EQ(rows, 1) << "record " << kid << " stored more than once";
+    }
 }
 
 TEST_F(ZephctlTest, EndpointsPointEveryServerAtTheChannel) {

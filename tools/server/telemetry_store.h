@@ -1,8 +1,13 @@
 // The telemetry store of the channel server: one SQLite file (WAL mode)
 // with the accepted records in "reports" and the refused ones in
-// "rejected". One writer thread owns the connection and commits whatever
-// has queued up in one transaction, so that many concurrent requests share
-// a commit; every Store call returns once its row is committed.
+// "rejected". Group commit: one writer thread owns the connection and
+// commits the queued rows in one transaction. A Store call that finds the
+// writer idle and nothing queued waits for its commit (a lone record is
+// answered once it is stored); one that finds others on their way joins
+// them and returns at once, and the writer gathers such rows for a couple
+// of milliseconds, so that a busy server commits many rows at a time
+// instead of paying a commit per request. Close commits everything queued.
+// While commits fail, every call waits for its own, so its answer is true.
 #pragma once
 
 #include <cstdint>
@@ -52,13 +57,14 @@ class TelemetryStore {
     TelemetryStore(const TelemetryStore&) = delete;
     TelemetryStore& operator=(const TelemetryStore&) = delete;
 
-    // Block until the row is committed; false when the database refused it
-    // (the reason is in LastError). Any thread.
+    // True once the row is committed, or queued behind others for the next
+    // commit; false when the database refused it (the reason is in
+    // LastError) or the store is closed. Any thread.
     bool Store(ReportRow row);
     bool Store(RejectedRow row);
     std::string LastError() const;
 
-    // Stops the writer after the queued rows; later Store calls fail.
+    // Commits the queued rows and stops the writer; later Store calls fail.
     void Close();
 
     struct Impl;
