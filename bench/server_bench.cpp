@@ -26,7 +26,7 @@
 #include "tools/server/access_log.h"
 #include "tools/server/channel_server.h"
 #include "tools/server/http_server.h"
-#include "tools/server/telemetry_store.h"
+#include "tools/server/telemetry_reader.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     auto log = zeph::server::AccessLogFile::Open((folder.path / "access.log").string(), error);
     zeph::server::ServerOptions options;
     options.root = (folder.path / "channel").string();
-    options.dbPath = (folder.path / "telemetry.sqlite").string();
+    options.db = (folder.path / "telemetry.sqlite").string();
     options.accessLog = [&log](const std::string& line) { log->Write(line); };
     zeph::server::ChannelServer server(options);
     if (!log || !server.Start(error)) {
@@ -169,10 +169,10 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     }
     // Answered is not enough: every record must be in the store.
     int64_t stored = 0;
-    auto reader = zeph::server::TelemetryReader::Open(options.dbPath, error);
+    auto reader = zeph::server::TelemetryReader::Open(options.db, error);
     if (!reader ||
         !reader->ForEachReport(
-            std::nullopt,
+            {},
             [&stored](const zeph::server::StoredReport&) {
                 ++stored;
                 return true;

@@ -17,16 +17,18 @@ namespace zephctl {
 namespace {
 
 const char kServeHelp[] =
-    "usage: zephctl serve --root DIR --db FILE.sqlite [--listen HOST:PORT]\n"
+    "usage: zephctl serve --root DIR --db FILE.sqlite|postgresql://... [--listen HOST:PORT]\n"
     "                     [--key PRIVATE.pem] [--faults FILE] [--port-file FILE]\n"
     "                     [--base-url URL] [--access-log FILE] [--threads N] [--public]\n"
     "\n"
     "Serves a channel folder to the installer: its files (HEAD, Range), the\n"
     "configuration documents and partner offer list signed on the fly, the city\n"
-    "services and the telemetry endpoint, whose records go to an SQLite store.\n"
+    "services and the telemetry endpoint, whose records go to an SQLite file or\n"
+    "a PostgreSQL database that several serve processes may share.\n"
     "\n"
     "  --root DIR          the channel folder (see docs/channel-server.md)\n"
-    "  --db FILE           telemetry store, created when missing\n"
+    "  --db STORE          telemetry store: an SQLite file, created when missing,\n"
+    "                      or postgresql://USER@HOST/DB (tables made on first start)\n"
     "  --listen HOST:PORT  default 127.0.0.1:0; port 0 picks a free port\n"
     "  --key PRIVATE.pem   signs plain XML documents; without it only already\n"
     "                      encoded documents can be served\n"
@@ -73,7 +75,7 @@ int RunServe(const Args& input) {
     std::string listen = "127.0.0.1:0";
     std::string portFile, accessLogPath, threads;
     TakeOption(args, "--root", options.root);
-    TakeOption(args, "--db", options.dbPath);
+    TakeOption(args, "--db", options.db);
     TakeOption(args, "--listen", listen);
     TakeOption(args, "--key", options.keyPath);
     TakeOption(args, "--faults", options.faultsPath);
@@ -89,8 +91,8 @@ int RunServe(const Args& input) {
     if (!args.empty()) {
         return Fail("unexpected argument '" + args.front() + "' (zephctl serve --help)");
     }
-    if (options.root.empty() || options.dbPath.empty()) {
-        return Fail("serve needs --root DIR and --db FILE (zephctl serve --help)");
+    if (options.root.empty() || options.db.empty()) {
+        return Fail("serve needs --root DIR and --db STORE (zephctl serve --help)");
     }
     if (!zeph::server::SplitHostPort(listen, options.listenHost, options.port)) {
         return Fail("--listen wants HOST:PORT, not '" + listen + "'");

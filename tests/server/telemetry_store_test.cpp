@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tools/server/telemetry_reader.h"
 
 namespace zeph::server {
 namespace {
@@ -36,7 +37,7 @@ std::vector<StoredReport> ReadAll(const std::string& db, std::optional<int32_t> 
     std::vector<StoredReport> rows;
     if (reader) {
         EXPECT_TRUE(reader->ForEachReport(
-            table,
+            ReportFilter{.tableNo = table},
             [&](const StoredReport& r) {
                 rows.push_back(r);
                 return true;

@@ -513,7 +513,7 @@ bool ChannelServer::Start(std::string& error) {
         error = "channel folder '" + o.root + "' is not a folder";
         return false;
     }
-    if (o.dbPath.empty()) {
+    if (o.db.empty()) {
         error = "no telemetry store given";
         return false;
     }
@@ -553,7 +553,7 @@ bool ChannelServer::Start(std::string& error) {
         return false;
     }
     impl.cities = std::move(*cities);
-    impl.store = TelemetryStore::Open(o.dbPath, error);
+    impl.store = TelemetryStore::Open(o.db, error);
     if (!impl.store) {
         return false;
     }
