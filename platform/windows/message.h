@@ -126,7 +126,7 @@ struct Message {
     std::uint32_t message = WM_NULL;
     WParam wParam = 0;
     LParam lParam = 0;
-    std::uint64_t time = 0;  // milliseconds of the monotonic clock when queued
+    std::uint64_t time = 0;  // TimerClockNowMs() when queued (timer.h)
 };
 
 // The calling thread's id in this layer (a small number, stable for the

@@ -1,8 +1,12 @@
 // Windows: creation, the window procedure, placement, visibility, focus,
 // mouse capture, painting and the choice of backend.
 //
-// A window belongs to the thread that created it; its procedure runs on
-// that thread. Top-level windows map to native windows of the backend
+// A window belongs to the thread that created it, except that a top-level
+// window asked for on another thread than the UI thread is created on the UI
+// thread (ui_thread.h); its procedure runs on the owning thread. Placement,
+// visibility, text, layered updates, enabling and destruction called from
+// another thread run on the owning thread and wait for it. Top-level windows map to native windows
+// of the backend
 // (`sdl`) or live in memory (`headless`); child windows always live inside
 // their top-level window, which draws them in its surface. Top-level
 // rectangles are in screen coordinates, child rectangles in their parent's
@@ -76,6 +80,11 @@ inline constexpr WindowHandle HWND_TOP = 0;
 inline constexpr WindowHandle HWND_BOTTOM = 1;
 inline constexpr WindowHandle HWND_TOPMOST = static_cast<WindowHandle>(-1);
 inline constexpr WindowHandle HWND_NOTOPMOST = static_cast<WindowHandle>(-2);
+// As WindowParams::parent: a message-only window. It receives messages and
+// timers on the thread that made it (also off the UI thread), is never shown,
+// painted, activated or focused, takes no input, and is not one of the
+// top-level windows.
+inline constexpr WindowHandle HWND_MESSAGE = static_cast<WindowHandle>(-3);
 
 // GetWindowLong indexes.
 inline constexpr int GWL_EXSTYLE = -20;
@@ -95,7 +104,8 @@ struct WindowParams {
     // Screen coordinates for a top-level window, parent client coordinates
     // for a child (WS_CHILD) window.
     Rect rect;
-    WindowHandle parent = 0;      // the parent of a child, the owner of a top-level window
+    // The parent of a child, the owner of a top-level window, or HWND_MESSAGE.
+    WindowHandle parent = 0;
     int controlId = 0;            // children only
     void* createParam = nullptr;  // passed as lParam of WM_CREATE
 };
@@ -129,6 +139,9 @@ WindowProc SetWindowProc(WindowHandle hwnd, WindowProc proc);
 
 WindowHandle GetParent(WindowHandle hwnd);  // a child's parent, else the owner
 WindowHandle GetAncestorTopLevel(WindowHandle hwnd);
+// The top-level windows (hidden ones too, message-only ones not), front
+// first.
+std::vector<WindowHandle> GetTopLevelWindows();
 std::vector<WindowHandle> GetChildren(WindowHandle hwnd);
 WindowHandle GetDlgItem(WindowHandle parent, int controlId);
 int GetDlgCtrlID(WindowHandle hwnd);

@@ -2,6 +2,7 @@
 // messages (capture, hit test, cursor, client and non-client messages,
 // mouse-leave tracking), the move and size loop, and the key state.
 #include "platform/windows/input.h"
+#include "platform/windows/timer.h"
 #include "platform/windows/window_internal.h"
 
 namespace zeph::platform {
@@ -89,7 +90,7 @@ void LeaveHoverLocked(WindowHandle next) {
     if (rec && rec->trackLeave) {
         rec->trackLeave = false;
         if (auto q = internal::QueueLocked(rec->thread)) {
-            q->items.emplace_back(Message{old, WM_MOUSELEAVE, 0, 0, TickCount()});
+            q->items.emplace_back(Message{old, WM_MOUSELEAVE, 0, 0, TimerClockNowMs()});
             internal::WakeQueueLocked(*q);
         }
     }

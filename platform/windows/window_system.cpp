@@ -175,7 +175,18 @@ Backend* NativeBackendFor(const WindowRecord& rec) {
     return rec.native ? Sys().backend.get() : nullptr;
 }
 
-void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
+// Which of WM_MOVE and WM_SIZE a placement change sends.
+enum class MoveNotice { Skip, Send };
+enum class SizeNotice { Skip, Send };
+
+MoveNotice MoveNoticeIf(bool moved) {
+    return moved ? MoveNotice::Send : MoveNotice::Skip;
+}
+SizeNotice SizeNoticeIf(bool resized) {
+    return resized ? SizeNotice::Send : SizeNotice::Skip;
+}
+
+void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNotice) {
     Rect rect;
     bool maximized = false;
     bool minimized = false;
@@ -189,10 +200,10 @@ void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
         maximized = rec->maximized;
         minimized = rec->minimized;
     }
-    if (moved) {
+    if (moveNotice == MoveNotice::Send) {
         SendMessage(hwnd, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
     }
-    if (resized) {
+    if (sizeNotice == SizeNotice::Send) {
         const WParam kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
         SendMessage(hwnd, WM_SIZE, kind, minimized ? 0 : MakeLParam(rect.Width(), rect.Height()));
     }
@@ -200,7 +211,7 @@ void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
 
 // Keeps the content of a resized top-level window where it still fits.
 void ResizeSurfaceLocked(WindowRecord& rec) {
-    if (rec.IsChild() || (rec.exStyle & WS_EX_LAYERED) != 0) {
+    if (rec.IsChild() || rec.messageOnly || (rec.exStyle & WS_EX_LAYERED) != 0) {
         return;
     }
     const int w = rec.rect.Width();
@@ -249,18 +260,27 @@ bool OnOwnThread(const WindowRecord& rec) {
 }  // namespace
 
 WindowHandle CreateWindow(const WindowParams& params) {
+    const bool messageOnly = params.parent == HWND_MESSAGE;
+    if ((params.style & WS_CHILD) == 0 && !messageOnly) {
+        const ThreadId ui = internal::UiThread();
+        if (ui != 0 && ui != GetCurrentThreadId()) {
+            WindowHandle made = 0;
+            internal::CallOnThread(ui, [&] { made = CreateWindow(params); });
+            return made;
+        }
+    }
     System& s = Sys();
     auto rec = std::make_shared<WindowRecord>();
     Backend* backend = nullptr;
     {
         std::lock_guard lock(s.m);
-        const bool child = (params.style & WS_CHILD) != 0;
+        const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
         if (child) {
             auto parent = FindLocked(params.parent);
             if (!parent || !OnOwnThread(*parent)) {
                 return 0;
             }
-        } else {
+        } else if (!messageOnly) {
             backend = &internal::BackendLocked();
             if (backend->Kind() == BackendKind::Sdl && s.eventThread != GetCurrentThreadId()) {
                 std::fprintf(stderr,
@@ -276,8 +296,9 @@ WindowHandle CreateWindow(const WindowParams& params) {
         internal::CurrentQueueLocked();
         rec->proc = params.proc;
         rec->title = params.title;
-        rec->style = params.style & ~WS_VISIBLE;
+        rec->style = params.style & ~(WS_VISIBLE | (messageOnly ? WS_CHILD : 0u));
         rec->exStyle = params.exStyle;
+        rec->messageOnly = messageOnly;
         rec->classStyle = params.classStyle;
         rec->rect = params.rect;
         if (rec->rect.right < rec->rect.left) {
@@ -291,11 +312,11 @@ WindowHandle CreateWindow(const WindowParams& params) {
             rec->parent = params.parent;
             rec->controlId = params.controlId;
             FindLocked(params.parent)->children.push_back(rec->handle);
-        } else {
+        } else if (!messageOnly) {
             rec->owner = params.parent;
         }
         s.windows[rec->handle] = rec;
-        if (!child) {
+        if (!child && !messageOnly) {
             RaiseLocked(*rec);
             ResizeSurfaceLocked(*rec);
         }
@@ -316,14 +337,18 @@ WindowHandle CreateWindow(const WindowParams& params) {
         DestroyWindow(hwnd);
         return 0;
     }
-    SendSizeAndMove(hwnd, true, true);
-    if ((params.style & WS_VISIBLE) != 0 && IsWindow(hwnd)) {
+    SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Send);
+    if ((params.style & WS_VISIBLE) != 0 && !messageOnly && IsWindow(hwnd)) {
         ShowWindow(hwnd, (params.exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     }
     return IsWindow(hwnd) ? hwnd : 0;
 }
 
 bool DestroyWindow(WindowHandle hwnd) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return DestroyWindow(hwnd); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     std::vector<WindowHandle> owned;
     {
@@ -549,6 +574,11 @@ WindowHandle GetAncestorTopLevel(WindowHandle hwnd) {
     return internal::TopLevelOfLocked(hwnd);
 }
 
+std::vector<WindowHandle> GetTopLevelWindows() {
+    std::lock_guard lock(Sys().m);
+    return Sys().zorder;
+}
+
 std::vector<WindowHandle> GetChildren(WindowHandle hwnd) {
     std::lock_guard lock(Sys().m);
     auto rec = FindLocked(hwnd);
@@ -643,6 +673,10 @@ std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value) {
 }
 
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return SetWindowText(hwnd, text); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
@@ -709,6 +743,10 @@ bool MoveWindow(WindowHandle hwnd, const Rect& rect, bool repaint) {
 
 bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int cx, int cy,
                   unsigned flags) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     Rect target;
     bool topLevel = false;
@@ -764,7 +802,7 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
         if (resized) {
             ResizeSurfaceLocked(*rec);
         }
-        if (topLevel && (flags & SWP_NOZORDER) == 0) {
+        if (topLevel && !rec->messageOnly && (flags & SWP_NOZORDER) == 0) {
             if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
                 const bool was = (rec->exStyle & WS_EX_TOPMOST) != 0;
                 topmost = insertAfter == HWND_TOPMOST;
@@ -804,7 +842,7 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             backend->SetTopmost(hwnd, topmost);
         }
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     if (flags & SWP_SHOWWINDOW) {
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     } else if (flags & SWP_HIDEWINDOW) {
@@ -814,6 +852,10 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
 }
 
 bool ShowWindow(WindowHandle hwnd, int command) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return ShowWindow(hwnd, command); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     bool wasVisible = false;
     bool visibilityChanged = false;
@@ -838,7 +880,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
     {
         std::lock_guard lock(s.m);
         auto rec = FindLocked(hwnd);
-        if (!rec) {
+        if (!rec || rec->messageOnly) {
             return false;
         }
         topLevel = !rec->IsChild();
@@ -948,7 +990,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
         backend->ShowNative(hwnd, command);
     }
     if (sizeChanged || moved) {
-        SendSizeAndMove(hwnd, moved, sizeChanged);
+        SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(sizeChanged));
     }
     if (activate) {
         SetActiveWindow(hwnd);
@@ -978,6 +1020,10 @@ bool IsZoomed(WindowHandle hwnd) {
 }
 
 bool EnableWindow(WindowHandle hwnd, bool enable) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return EnableWindow(hwnd, enable); })) {
+        return *forwarded;
+    }
     bool wasDisabled = false;
     bool changed = false;
     {
@@ -1013,7 +1059,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
         std::lock_guard lock(Sys().m);
         const WindowHandle top = internal::TopLevelOfLocked(hwnd);
         auto rec = FindLocked(top);
-        if (!rec || !OnOwnThread(*rec)) {
+        if (!rec || !OnOwnThread(*rec) || rec->messageOnly) {
             return 0;
         }
         hwnd = top;
@@ -1080,7 +1126,7 @@ WindowHandle SetFocus(WindowHandle hwnd) {
         previous = q->focus;
         if (hwnd != 0) {
             auto rec = FindLocked(hwnd);
-            if (!rec || !OnOwnThread(*rec)) {
+            if (!rec || !OnOwnThread(*rec) || rec->messageOnly) {
                 return 0;
             }
         }
@@ -1299,6 +1345,10 @@ PaintScope::~PaintScope() {
 
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return UpdateLayeredWindow(hwnd, picture, position, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     Rect rect;
     bool moved = false;
@@ -1307,7 +1357,7 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
     {
         std::lock_guard lock(Sys().m);
         auto rec = FindLocked(hwnd);
-        if (!rec || rec->IsChild() || (rec->exStyle & WS_EX_LAYERED) == 0) {
+        if (!rec || rec->IsChild() || rec->messageOnly || (rec->exStyle & WS_EX_LAYERED) == 0) {
             return false;
         }
         rect = rec->rect;
@@ -1332,11 +1382,15 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
         backend->Present(hwnd, *surface, Rect{0, 0, rect.Width(), rect.Height()});
         backend->ContentChanged(hwnd, false);
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     return true;
 }
 
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetLayeredOpacity(hwnd, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
@@ -1418,7 +1472,7 @@ void NativeMoved(WindowHandle hwnd, Point topLeft) {
         }
     }
     if (moved) {
-        SendSizeAndMove(hwnd, true, false);
+        SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Skip);
     }
 }
 
@@ -1439,7 +1493,7 @@ void NativeResized(WindowHandle hwnd, Size size) {
         }
     }
     if (resized) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
@@ -1462,7 +1516,7 @@ void NativeShowState(WindowHandle hwnd, int command) {
         }
     }
     if (changed) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
