@@ -137,6 +137,9 @@ TEST_F(PostgresTest, InstallersAgainstTwoServeProcessesLandExactlyOnce) {
     EXPECT_EQ(test::Lines(records.out).size(), rows.size());
     const auto rejected = test::RunZephctl({"records", "--db", m_uri, "--rejected"}, dir.Path());
     EXPECT_EQ(rejected.out, "");
+    const auto funnel = test::RunZephctl({"funnel", "--db", m_uri}, dir.Path());
+    ASSERT_EQ(funnel.code, 0) << funnel.err;
+    EXPECT_TRUE(funnel.out.starts_with("channel 222/716: 4 machines, 4 runs, ")) << funnel.out;
 }
 
 // Clients post to both serve processes while each is stopped with SIGTERM
