@@ -9,20 +9,15 @@
 // at least 0.8 times the reference.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "report/install_report.h"
+#include "bench/telemetry_load.h"
 #include "report/reply_envelope.h"
-#include "report/serialize.h"
 #include "tools/server/access_log.h"
 #include "tools/server/channel_server.h"
 #include "tools/server/http_server.h"
@@ -32,63 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kConnections = 16;
 constexpr int kRecordsPerRound = 20000;
-
-std::string Record() {
-    zeph::KPublicBlock header;
-    header.FillPublicBlock(u"222", u"716", u"1", u"00112233445566778899AABBCCDDEEFF");
-    zeph::KInstallSerialize block;
-    block.SetTableNumber(7988);  // an install step, the most frequent record
-    block.WriteI32(1);
-    block.WriteI32(3);
-    block.WriteI32(31);
-    block.WriteI32(0);
-    block.WriteText(u"{\"360safe\":0,\"zeph\":0,\"vkrt\":0,\"huorong\":0}");
-    block.WriteI32(20);
-    block.WriteText(u"3F2504E04F8911D39A0C0305E82C3301");
-    block.WriteU8(0);
-    for (int i = 0; i < 4; ++i) {
-        block.WriteText(u"");
-    }
-    block.WriteU16(0);
-    block.WriteU8(0);
-    block.WriteU8(0);
-    block.WriteU16(0);
-    block.WriteText(u"下载安装包开始");
-    block.FinishBlock();
-    const auto bytes = zeph::BuildRecordBytes(header, block);
-    if (!bytes) {
-        throw std::runtime_error("record too large");
-    }
-    return std::string(bytes->begin(), bytes->end());
-}
-
-// Posts `total` records over kConnections keep-alive connections; returns
-// the seconds it took. Every reply must be an accepting envelope.
-double Load(int port, const std::string& record, int total, std::atomic<int>& refused) {
-    std::atomic<int> next{0};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kConnections; ++c) {
-        clients.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
-            while (next.fetch_add(1) < total) {
-                auto res = client.Post("/c/", record, "application/x-www-form-urlencoded");
-                if (!res || res->status != 200 ||
-                    !zeph::ReadReplyEnvelope(res->body, 936).accepted) {
-                    refused.fetch_add(1);
-                }
-            }
-        });
-    }
-    for (auto& t : clients) {
-        t.join();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 double ProcessCpuSeconds() {
     rusage usage{};
@@ -97,24 +36,9 @@ double ProcessCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zeph-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 void BM_TelemetryIngestion(benchmark::State& state) {
-    const std::string record = Record();
-    TempFolder folder;
+    const std::string record = zeph::bench::InstallStepRecord();
+    zeph::bench::TempFolder folder;
     fs::create_directories(folder.path / "channel");
 
     // The reference: the same library and settings, no work per record.
@@ -152,9 +76,10 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     double bareCpu = 0, serverCpu = 0;
     for (auto _ : state) {
         const double before = ProcessCpuSeconds();
-        bareSeconds += Load(barePort, record, kRecordsPerRound, refused);
+        bareSeconds += zeph::bench::PostRecords({barePort}, record, kRecordsPerRound, refused);
         const double between = ProcessCpuSeconds();
-        serverSeconds += Load(server.Port(), record, kRecordsPerRound, refused);
+        serverSeconds +=
+            zeph::bench::PostRecords({server.Port()}, record, kRecordsPerRound, refused);
         serverCpu += ProcessCpuSeconds() - between;
         bareCpu += between - before;
         records += kRecordsPerRound;
