@@ -7,6 +7,7 @@
 #include "platform/windows/edit_control.h"
 #include "platform/windows/input.h"
 #include "platform/windows/window.h"
+#include "platform/windows/window_internal.h"
 
 namespace zeph::platform {
 
@@ -30,13 +31,8 @@ void CollectTabStops(WindowHandle parent, std::vector<WindowHandle>& out) {
 }
 
 bool IsInside(WindowHandle hwnd, WindowHandle ancestor) {
-    for (WindowHandle h = hwnd; h != 0;
-         h = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) != 0 ? GetParent(h) : 0) {
-        if (h == ancestor) {
-            return true;
-        }
-    }
-    return false;
+    std::lock_guard lock(internal::Sys().m);
+    return internal::IsSelfOrDescendantLocked(hwnd, ancestor);
 }
 
 }  // namespace

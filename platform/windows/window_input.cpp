@@ -165,15 +165,10 @@ void StepSizeMove(const internal::SizeMove& sm, Point cursor) {
     if (bottom) {
         r.bottom += dy;
     }
-    MinMaxInfo info;
-    info.minTrackSize = {0, 0};
-    info.maxTrackSize = {32767, 32767};
-    SendMessage(sm.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&info));
     // The edge being dragged stops; the opposite edge stays where it is.
-    const int w = std::clamp(r.Width(), info.minTrackSize.x,
-                             std::max(info.minTrackSize.x, info.maxTrackSize.x));
-    const int h = std::clamp(r.Height(), info.minTrackSize.y,
-                             std::max(info.minTrackSize.y, info.maxTrackSize.y));
+    const Size size = internal::ClampToTrackSize(internal::QueryMinMax(sm.hwnd), r.GetSize());
+    const int w = size.cx;
+    const int h = size.cy;
     if (left) {
         r.left = r.right - w;
     } else {

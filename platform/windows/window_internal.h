@@ -157,18 +157,41 @@ struct System {
 
 System& Sys();
 
-// Lock-held helpers.
-std::shared_ptr<WindowRecord> FindLocked(WindowHandle hwnd);
+// Thread queues (window_queue.cpp), lock held.
 std::shared_ptr<ThreadQueue> QueueLocked(ThreadId thread);  // nullptr when gone
 std::shared_ptr<ThreadQueue> CurrentQueueLocked();          // created on demand
 void WakeQueueLocked(ThreadQueue& queue);
+
+// The backend (window_backend.cpp), lock held.
 Backend& BackendLocked();  // chooses the backend on first use
+// The backend when the window has a native one.
+Backend* NativeBackendFor(const WindowRecord& rec);
+
+// The window tree (window_tree.cpp), lock held.
+std::shared_ptr<WindowRecord> FindLocked(WindowHandle hwnd);
 WindowHandle TopLevelOfLocked(WindowHandle hwnd);
 // Client origin of the window inside its top-level window.
 Point OriginInTopLevelLocked(const WindowRecord& rec);
 bool IsVisibleLocked(const WindowRecord& rec);
+// Whether `hwnd` is `ancestor` or lies inside it (the focus inside a window).
+bool IsSelfOrDescendantLocked(WindowHandle hwnd, WindowHandle ancestor);
+bool OnOwnThread(const WindowRecord& rec);
+
+// Placement (window_placement.cpp). Which of WM_MOVE and WM_SIZE a change
+// sends; they go out without the lock.
+enum class MoveNotice { Skip, Send };
+enum class SizeNotice { Skip, Send };
+MoveNotice MoveNoticeIf(bool moved);
+SizeNotice SizeNoticeIf(bool resized);
+void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNotice);
+// Keeps the content of a resized top-level window where it still fits.
+void ResizeSurfaceLocked(WindowRecord& rec);
+// The window's WM_GETMINMAXINFO answer over the work area's defaults (sent,
+// so without the lock), and a size kept within its track limits.
+MinMaxInfo QueryMinMax(WindowHandle hwnd);
+Size ClampToTrackSize(const MinMaxInfo& info, Size size);
 // Invalidates the rectangle (client coordinates) of the window and of its
-// visible children beneath it.
+// visible children beneath it (window_paint.cpp).
 void InvalidateLocked(WindowRecord& rec, const Rect& rect);
 
 // Runs `fn` on `thread` the way a sent message runs there (inside its

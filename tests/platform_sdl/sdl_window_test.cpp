@@ -12,7 +12,9 @@
 #include <functional>
 #include <thread>
 
+#include "platform/drawing/font.h"
 #include "platform/drawing/image.h"
+#include "platform/windows/edit_control.h"
 #include "tests/platform_ui/window_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -245,6 +247,47 @@ TEST_F(SdlWindow, UnderACompositorALayeredPictureBlendsPerPixel) {
     }
     UpdateLayeredWindow(layered, picture, Point{310, 310}, 255);
     ExpectScreen({{{320, 350}, kBlue}, {{385, 320}, kGreen}, {{385, 385}, 0xFF00BF00u}});
+}
+
+// The edit control draws into the real window: typed text shows in its
+// colour inside the text rectangle.
+TEST_F(SdlWindow, AnEditControlShowsWhatIsTyped) {
+    log.answer = [](WindowHandle h, std::uint32_t m, WParam w, LParam) -> std::optional<LResult> {
+        if (m == WM_CTLCOLOREDIT) {
+            auto* dc = reinterpret_cast<DeviceContext*>(w);
+            dc->SetTextColor(MakeColorref(255, 0, 0));
+            dc->SetBackground(MakeColorref(255, 255, 255));
+            return 1;
+        }
+        if (m == WM_PAINT) {
+            PaintScope ps(h);
+            if (ps.Dc() != nullptr) {
+                ps.Dc()->FillRect(GetClientRect(h), MakeColorref(0, 0, 255));
+            }
+            return 0;
+        }
+        return std::nullopt;
+    };
+    const WindowHandle top = log.Create({40, 600, 300, 680});
+    WindowParams p;
+    p.className = u"Edit";
+    p.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+    p.parent = top;
+    p.rect = {10, 10, 250, 70};
+    const WindowHandle edit = CreateWindow(p);
+    ASSERT_NE(edit, 0u);
+    FontDesc desc = DefaultGuiFontDesc();
+    desc.height = -40;
+    desc.weight = 700;
+    const auto font = Font::Create(desc);
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WParam>(font.get()), 1);
+    SetFocus(edit);
+    InjectText(edit, u"██");
+    EXPECT_TRUE(PumpUntil([&] { return GetWindowText(edit) == u"██"; }));
+    // Blue around the edit, white inside it, red where the blocks are.
+    ExpectScreen({{{45, 605}, kBlue},
+                  {{40 + 245, 600 + 65}, 0xFFFFFFFFu},
+                  {{40 + 10 + 1 + 10, 600 + 10 + 20}, kRed}});
 }
 
 // The scale is the desktop's setting, read from the X server when asked.
