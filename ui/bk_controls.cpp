@@ -3,12 +3,12 @@
 
 #include <span>
 
-#include "ui/controls/catalogue.h"
-#include "ui/controls/core_tags.h"
 #include "ui/anim/animate_node.h"
 #include "ui/anim/pag_item.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
+#include "ui/controls/catalogue.h"
+#include "ui/controls/core_tags.h"
 
 namespace zeph::ui {
 
