@@ -148,14 +148,9 @@ platform::LResult CBkHostWnd::HandleMessage(std::uint32_t message, platform::WPa
         case platform::WM_GETDLGCODE:
             return kHostDialogCode;
         case platform::WM_SETFOCUS:
-            for (platform::WindowHandle child : platform::GetChildren(hwnd)) {
-                const auto style =
-                    static_cast<std::uint32_t>(platform::GetWindowLong(child, platform::GWL_STYLE));
-                if ((style & platform::WS_TABSTOP) != 0 && platform::IsWindowVisible(child) &&
-                    platform::IsWindowEnabled(child)) {
-                    platform::SetFocus(child);
-                    break;
-                }
+            if (const platform::WindowHandle first =
+                    platform::GetNextDlgTabItem(hwnd, 0, platform::TabDirection::Forward)) {
+                platform::SetFocus(first);
             }
             return 0;
         case platform::WM_NOTIFY:

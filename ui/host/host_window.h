@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/drawing/draw.h"
+#include "platform/windows/dialog_navigation.h"
 #include "platform/windows/window.h"
 #include "ui/bk_notify.h"
 #include "ui/bk_view.h"
@@ -22,7 +23,8 @@ namespace zeph::ui {
 // it; an answer of 1 takes it.
 inline constexpr std::uint32_t kMsgForwardDialogMessage = 895;
 // Answer to WM_GETDLGCODE: arrows, all keys, characters.
-inline constexpr platform::LResult kHostDialogCode = 0x85;
+inline constexpr platform::LResult kHostDialogCode =
+    platform::DLGC_WANTARROWS | platform::DLGC_WANTALLKEYS | platform::DLGC_WANTCHARS;
 
 // The cut-corner border line drawn over the panels.
 enum class BorderLine { None, CutCorners };

@@ -2,8 +2,8 @@
 #include "ui/host/modal_support.h"
 
 #include <algorithm>
-#include <vector>
 
+#include "platform/windows/dialog_navigation.h"
 #include "platform/windows/input.h"
 #include "platform/windows/window.h"
 #include "ui/host/host_window.h"
@@ -11,8 +11,6 @@
 namespace zeph::ui {
 
 namespace {
-
-constexpr platform::LResult kWantAllKeys = 0x04;
 
 bool IsDescendant(platform::WindowHandle window, platform::WindowHandle ancestor) {
     for (platform::WindowHandle w = window; w != 0;) {
@@ -39,44 +37,6 @@ platform::WindowHandle DirectChildHolding(platform::WindowHandle host,
     return w;
 }
 
-bool IsTabStop(platform::WindowHandle w) {
-    const auto style = static_cast<std::uint32_t>(platform::GetWindowLong(w, platform::GWL_STYLE));
-    return (style & platform::WS_TABSTOP) != 0 && platform::IsWindowVisible(w) &&
-           platform::IsWindowEnabled(w);
-}
-
-// Tab stops among the host's descendants, parents before their children,
-// siblings in creation order.
-void CollectTabStops(platform::WindowHandle parent, std::vector<platform::WindowHandle>& out) {
-    for (platform::WindowHandle child : platform::GetChildren(parent)) {
-        if (IsTabStop(child)) {
-            out.push_back(child);
-        }
-        if (platform::IsWindowVisible(child)) {
-            CollectTabStops(child, out);
-        }
-    }
-}
-
-bool MoveFocus(platform::WindowHandle host, bool backwards) {
-    std::vector<platform::WindowHandle> stops;
-    CollectTabStops(host, stops);
-    if (stops.empty()) {
-        return false;
-    }
-    const platform::WindowHandle focus = platform::GetFocus();
-    auto it = std::find(stops.begin(), stops.end(), focus);
-    std::size_t next = 0;
-    if (it == stops.end()) {
-        next = backwards ? stops.size() - 1 : 0;
-    } else {
-        const std::size_t at = static_cast<std::size_t>(it - stops.begin());
-        next = backwards ? (at + stops.size() - 1) % stops.size() : (at + 1) % stops.size();
-    }
-    platform::SetFocus(stops[next]);
-    return true;
-}
-
 }  // namespace
 
 bool HandleDialogMessage(platform::WindowHandle host, const platform::Message& msg) {
@@ -94,23 +54,18 @@ bool HandleDialogMessage(platform::WindowHandle host, const platform::Message& m
             return true;
         }
     }
-    if (msg.message != platform::WM_KEYDOWN) {
-        return false;
+    if (platform::IsDialogMessage(host, msg)) {
+        return true;
     }
-    switch (msg.wParam) {
-        case platform::VK_TAB:
-            return MoveFocus(host, platform::GetKeyState(platform::VK_SHIFT) < 0);
-        case platform::VK_RETURN:
-        case platform::VK_ESCAPE:
-            if (focusInside &&
-                (platform::SendMessage(focus, platform::WM_GETDLGCODE) & kWantAllKeys) == 0) {
-                platform::SendMessage(host, platform::WM_KEYDOWN, msg.wParam, msg.lParam);
-                return true;
-            }
-            return false;
-        default:
-            return false;
+    const bool enterOrEsc =
+        msg.message == platform::WM_KEYDOWN &&
+        (msg.wParam == platform::VK_RETURN || msg.wParam == platform::VK_ESCAPE);
+    if (enterOrEsc && focusInside &&
+        (platform::SendMessage(focus, platform::WM_GETDLGCODE) & platform::DLGC_WANTALLKEYS) == 0) {
+        platform::SendMessage(host, platform::WM_KEYDOWN, msg.wParam, msg.lParam);
+        return true;
     }
+    return false;
 }
 
 void ApplyLayerSizeLimits(const LayerSettings& layer, platform::MinMaxInfo& info) {
