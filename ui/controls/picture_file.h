@@ -1,6 +1,7 @@
 // Pictures that do not come from the skin list: `storageimage` shows a
 // picture file (loaded at every paint, so a screen may replace the file),
-// `expendimg` a skin's picture as a nine-grid with margins of its own.
+// `expendimg` a skin's picture as a nine-grid with margins of its own. UI
+// thread only.
 #pragma once
 
 #include <string>

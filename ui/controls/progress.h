@@ -1,6 +1,7 @@
 // The progress bar: a track, a filled part for the fraction between `min`
 // and `max` (or a moving block in indeterminate mode), and optionally the
-// percentage as text that changes colour where the bar has passed.
+// percentage as text that changes colour where the bar has passed. UI thread
+// only.
 #pragma once
 
 #include <string>
