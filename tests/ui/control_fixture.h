@@ -104,6 +104,10 @@ class ControlTest : public HostTest {
     // Loads `<body>` markup (on white) into a new shown host with a w x h
     // client area.
     void LoadBody(std::string_view body, int w = 200, int h = 100) {
+        LoadPanels("<body crbg=\"FFFFFF\">" + std::string(body) + "</body>", w, h);
+    }
+    // The same with the panels given: header, body, footer.
+    void LoadPanels(const std::string& panels, int w = 200, int h = 100) {
         m_host.reset();
         Pump();
         m_host = std::make_unique<ControlHost>();
@@ -112,8 +116,7 @@ class ControlTest : public HostTest {
                 onNotify(n);
             }
         };
-        ASSERT_TRUE(m_host->LoadLayoutText(
-            Layer("<body crbg=\"FFFFFF\">" + std::string(body) + "</body>")));
+        ASSERT_TRUE(m_host->LoadLayoutText(Layer(panels)));
         hwnd = m_host->Create(0, Rect{100, 100, 100 + w, 100 + h});
         ASSERT_NE(hwnd, 0u);
         platform::ShowWindow(hwnd, platform::SW_SHOW);

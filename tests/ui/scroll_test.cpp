@@ -87,11 +87,15 @@ TEST_F(Scroll, TheBarIsDrawnFromColoursOrSkins) {
     LoadBody(
         "<scrolldlg id=\"3\" height=\"300\" pos=\"0,0,100,100\"/>"
         "<scrollbar id=\"4\" color_bar=\"0000FF\" color_bar_hv=\"FF0000\" rectanglebar=\"1\" "
-        "pos=\"110,0,120,100\"/>",
+        "pos=\"110,0,120,100\"/><listscrollbar id=\"5\" color_bar=\"00FF00\" "
+        "pos=\"130,0,140,100\"/>",
         200, 120);
     auto& bar = *Element<CBkScrollBar>(4);
     bar.SetScrollInfo(200, 100, 0);
+    Element<CBkScrollBar>(5)->SetScrollInfo(200, 100, 100);
     platform::Bitmap b = Paint();
+    EXPECT_EQ(b.Pixel(135, 75), kGreen) << "the list's bar, at the end";
+    EXPECT_EQ(b.Pixel(135, 25), kWhite);
     EXPECT_EQ(b.Pixel(110, 0), kBlue) << "square corners";
     EXPECT_EQ(b.Pixel(98, 10), 0xFFA0A0A0u) << "the default colour";
     EXPECT_NE(b.Pixel(96, 0), 0xFFA0A0A0u) << "rounded corners by default";
