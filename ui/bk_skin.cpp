@@ -87,4 +87,37 @@ void DrawNatural(CBkSkinBase* skin, platform::DeviceContext& dc, const Rect& rec
     }
 }
 
+void DrawSkinFrame(CBkSkinBase* skin, platform::DeviceContext& dc, const Rect& outer) {
+    const Size s = GetSkinSize(skin);
+    const int b = (s.cx - 2) / 2;
+    if (skin == nullptr || b <= 0 || s.cy < 2 * b || outer.IsEmpty()) {
+        return;
+    }
+    const int midW = s.cx - 2 * b;
+    const int midH = s.cy - 2 * b;
+    const int l = outer.left;
+    const int t = outer.top;
+    const int r = outer.right;
+    const int bt = outer.bottom;
+    struct Piece {
+        Rect source;
+        Rect dest;
+    };
+    const Piece pieces[] = {
+        {Rect::FromSize(0, 0, b, b), {l, t, l + b, t + b}},
+        {Rect::FromSize(s.cx - b, 0, b, b), {r - b, t, r, t + b}},
+        {Rect::FromSize(0, s.cy - b, b, b), {l, bt - b, l + b, bt}},
+        {Rect::FromSize(s.cx - b, s.cy - b, b, b), {r - b, bt - b, r, bt}},
+        {Rect::FromSize(b, 0, midW, b), {l + b, t, r - b, t + b}},
+        {Rect::FromSize(b, s.cy - b, midW, b), {l + b, bt - b, r - b, bt}},
+        {Rect::FromSize(0, b, b, midH), {l, t + b, l + b, bt - b}},
+        {Rect::FromSize(s.cx - b, b, b, midH), {r - b, t + b, r, bt - b}},
+    };
+    for (const Piece& p : pieces) {
+        if (!p.source.IsEmpty() && !p.dest.IsEmpty()) {
+            skin->DrawPart(dc, p.source, p.dest, 255);
+        }
+    }
+}
+
 }  // namespace zeph::ui

@@ -86,5 +86,9 @@ void DrawStretched(CBkSkinBase* skin, platform::DeviceContext& dc, const Rect& r
                    bool dpiScaled, std::uint8_t opacity);
 void DrawNatural(CBkSkinBase* skin, platform::DeviceContext& dc, const Rect& rect, int state,
                  std::uint8_t opacity);
+// A frame skin (a shadow) cut in eight: corners of b x b with b = (skin
+// width - 2) / 2 at the corners of `outer`, the middle of each side
+// stretched between them. Nothing for a missing or too small skin.
+void DrawSkinFrame(CBkSkinBase* skin, platform::DeviceContext& dc, const Rect& outer);
 
 }  // namespace zeph::ui

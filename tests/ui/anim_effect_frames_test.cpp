@@ -226,7 +226,7 @@ TEST_F(EffectPictureTest, ShadowSkinIsCutIntoCornersAndEdges) {
     platform::Bitmap target(100, 60);
     {
         platform::DeviceContext dc(target);
-        DrawSkinFrame(ui::GetSkin("frame"), dc, {0, 0, 100, 60});
+        ui::DrawSkinFrame(ui::GetSkin("frame"), dc, {0, 0, 100, 60});
     }
     EXPECT_NE(target.Pixel(0, 0), 0u);
     EXPECT_NE(target.Pixel(50, 0), 0u);   // top edge, stretched

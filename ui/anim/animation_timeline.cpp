@@ -19,10 +19,9 @@ bool CBkAnimationTimelineManager::Start() {
     if (m_window != 0) {
         return true;
     }
-    // A window that is never shown: it only receives the timer.
+    // A message-only window: it only receives the timer.
     platform::WindowParams params;
-    params.style = platform::WS_POPUP;
-    params.exStyle = platform::WS_EX_TOOLWINDOW;
+    params.parent = platform::HWND_MESSAGE;
     params.proc = [this](platform::WindowHandle hwnd, std::uint32_t message,
                          platform::WParam wParam, platform::LParam lParam) -> platform::LResult {
         if (message == platform::WM_TIMER && wParam == kTimerId) {

@@ -17,9 +17,4 @@ platform::Rect PictureArea(const platform::Bitmap& source, platform::Size size);
 // rows nearest each corner.
 void CutCornerStaircase(platform::Bitmap& picture, const platform::Rect& area);
 
-// Draws a frame skin cut in eight: the corners as b x b squares with
-// b = (skin width - 2) / 2 at the corners of `outer`, the edges stretched
-// between them. Nothing for a missing or empty skin.
-void DrawSkinFrame(CBkSkinBase* skin, platform::DeviceContext& dc, const platform::Rect& outer);
-
 }  // namespace zeph::ui::effect

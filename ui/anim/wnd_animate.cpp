@@ -319,7 +319,7 @@ void CWndAnimate::DecoratePicture(platform::Bitmap& picture, const platform::Rec
     }
     platform::DeviceContext dc(picture);
     dc.IntersectClip(margin);
-    effect::DrawSkinFrame(shadow, dc, {0, 0, w, h});
+    DrawSkinFrame(shadow, dc, {0, 0, w, h});
 }
 
 }  // namespace zeph::ui

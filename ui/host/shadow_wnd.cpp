@@ -109,40 +109,7 @@ void CShadowWnd::Update() {
 }
 
 void CShadowWnd::DrawDefault(platform::DeviceContext& dc, const platform::Rect& rect) {
-    CBkSkinBase* skin = GetSkin(kSkinName);
-    const platform::Size s = GetSkinSize(skin);
-    if (skin == nullptr || s.cx < 4 || s.cy < 4) {
-        return;
-    }
-    // Corners of b x b; the two middle pixels of the picture stretch along
-    // the sides.
-    const int b = (s.cx - 2) / 2;
-    const int bw = s.cx - 2 * b;
-    const int bh = s.cy - 2 * b;
-    const int w = rect.Width();
-    const int h = rect.Height();
-    const int x0 = rect.left;
-    const int y0 = rect.top;
-    using platform::Rect;
-    struct Part {
-        Rect source;
-        Rect dest;
-    };
-    const Part parts[] = {
-        {Rect::FromSize(0, 0, b, b), Rect::FromSize(x0, y0, b, b)},
-        {Rect::FromSize(b + bw, 0, b, b), Rect::FromSize(x0 + w - b, y0, b, b)},
-        {Rect::FromSize(0, b + bh, b, b), Rect::FromSize(x0, y0 + h - b, b, b)},
-        {Rect::FromSize(b + bw, b + bh, b, b), Rect::FromSize(x0 + w - b, y0 + h - b, b, b)},
-        {Rect::FromSize(b, 0, bw, b), Rect::FromSize(x0 + b, y0, w - 2 * b, b)},
-        {Rect::FromSize(b, b + bh, bw, b), Rect::FromSize(x0 + b, y0 + h - b, w - 2 * b, b)},
-        {Rect::FromSize(0, b, b, bh), Rect::FromSize(x0, y0 + b, b, h - 2 * b)},
-        {Rect::FromSize(b + bw, b, b, bh), Rect::FromSize(x0 + w - b, y0 + b, b, h - 2 * b)},
-    };
-    for (const Part& part : parts) {
-        if (!part.dest.IsEmpty()) {
-            skin->DrawPart(dc, part.source, part.dest, 255);
-        }
-    }
+    DrawSkinFrame(GetSkin(kSkinName), dc, rect);
 }
 
 }  // namespace zeph::ui
