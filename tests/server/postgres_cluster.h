@@ -33,6 +33,8 @@ class PostgresCluster {
     bool CreateDatabase(const std::string& name, std::string& error) const;
     // The connection URI of a database (superuser "zeph", trusted).
     std::string Uri(const std::string& database) const;
+    // The server's data folder (postmaster.pid names its main process).
+    std::filesystem::path DataFolder() const { return m_folder / "data"; }
 
   private:
     // Runs a PostgreSQL program as the server's user; its output goes to

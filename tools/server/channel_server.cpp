@@ -93,31 +93,59 @@ bool IsValidHostHeader(std::string_view host) {
     });
 }
 
-std::string UtcTimestamp() {
+// The access log is written for every request: its lines are put together
+// by hand rather than through printf.
+void AppendNumber(std::string& out, uint64_t value, int width = 1) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i) {
+        out += '0';
+    }
+    while (n > 0) {
+        out += digits[--n];
+    }
+}
+
+// 2026-12-11T12:08:59.487Z
+void AppendUtcTimestamp(std::string& out) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto day = floor<days>(now);
     const year_month_day date(day);
     const hh_mm_ss time(floor<milliseconds>(now - day));
-    return Format("%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()),
-                  static_cast<int>(time.subseconds().count()));
+    AppendNumber(out, static_cast<uint64_t>(static_cast<int>(date.year())), 4);
+    out += '-';
+    AppendNumber(out, static_cast<unsigned>(date.month()), 2);
+    out += '-';
+    AppendNumber(out, static_cast<unsigned>(date.day()), 2);
+    out += 'T';
+    AppendNumber(out, static_cast<uint64_t>(time.hours().count()), 2);
+    out += ':';
+    AppendNumber(out, static_cast<uint64_t>(time.minutes().count()), 2);
+    out += ':';
+    AppendNumber(out, static_cast<uint64_t>(time.seconds().count()), 2);
+    out += '.';
+    AppendNumber(out, static_cast<uint64_t>(time.subseconds().count()), 3);
+    out += 'Z';
 }
 
-// Printable for a log line: control bytes and quotes escaped.
-std::string Printable(std::string_view text) {
-    std::string out;
+// Printable for a log line: control bytes, quotes and backslashes as \xNN.
+void AppendPrintable(std::string& out, std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F || c == '"' || c == '\\') {
-            out += Format("\\x%02X", u);
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
         } else {
             out += c;
         }
     }
-    return out;
 }
 
 int64_t UnixNow() {
@@ -464,30 +492,57 @@ void ChannelServer::Impl::LogRequest(const httplib::Request& req, const httplib:
     if (!options.accessLog) {
         return;
     }
-    std::string elapsed = "-";
-    if (state.started) {
-        const auto micros =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - state.start)
-                .count();
-        elapsed = Format("%.1fms", static_cast<double>(micros) / 1000.0);
-    }
     uint64_t bytes = state.bodyBytes;
     if (bytes == 0 && req.method != "HEAD") {
         bytes = res.body.size();
     }
-    std::string line = Format(
-        "%s %s:%d \"%s %s %s\" %s %llu %s", UtcTimestamp().c_str(), req.remote_addr.c_str(),
-        req.remote_port, Printable(req.method).c_str(), Printable(req.target).c_str(),
-        Printable(req.version).c_str(), state.reset ? "reset" : std::to_string(res.status).c_str(),
-        static_cast<unsigned long long>(bytes), elapsed.c_str());
+    std::string line;
+    line.reserve(160);
+    AppendUtcTimestamp(line);
+    line += ' ';
+    line += req.remote_addr;
+    line += ':';
+    AppendNumber(line, static_cast<uint64_t>(std::max(req.remote_port, 0)));
+    line += " \"";
+    AppendPrintable(line, req.method);
+    line += ' ';
+    AppendPrintable(line, req.target);
+    line += ' ';
+    AppendPrintable(line, req.version);
+    line += "\" ";
+    if (state.reset) {
+        line += "reset";
+    } else {
+        AppendNumber(line, static_cast<uint64_t>(std::max(res.status, 0)));
+    }
+    line += ' ';
+    AppendNumber(line, bytes);
+    line += ' ';
+    if (state.started) {
+        // Milliseconds with one decimal.
+        const auto micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - state.start)
+                .count();
+        const auto tenths = static_cast<uint64_t>((std::max<int64_t>(micros, 0) + 50) / 100);
+        AppendNumber(line, tenths / 10);
+        line += '.';
+        AppendNumber(line, tenths % 10);
+        line += "ms";
+    } else {
+        line += '-';
+    }
     if (!state.fault.empty()) {
-        line += " fault=\"" + Printable(state.fault) + "\"";
+        line += " fault=\"";
+        AppendPrintable(line, state.fault);
+        line += '"';
     }
     if (state.stoppedEarly) {
         line += " cut-by-stop";
     }
     if (!state.note.empty()) {
-        line += " note=\"" + Printable(state.note) + "\"";
+        line += " note=\"";
+        AppendPrintable(line, state.note);
+        line += '"';
     }
     std::lock_guard lock(logMutex);
     options.accessLog(line);

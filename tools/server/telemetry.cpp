@@ -41,8 +41,10 @@ TelemetryReply IngestRecord(TelemetryStore& store, std::string_view body, std::s
     if (!reply.stored && decoded.Ok()) {
         reply.status = 503;
     }
-    reply.body =
-        MakeReplyEnvelope(reply.stored ? "[common]\r\nresult=1\r\n" : "[common]\r\nresult=0\r\n");
+    // The two answers never change: made once.
+    static const std::string accepted = MakeReplyEnvelope("[common]\r\nresult=1\r\n");
+    static const std::string refused = MakeReplyEnvelope("[common]\r\nresult=0\r\n");
+    reply.body = reply.stored ? accepted : refused;
     return reply;
 }
 
