@@ -59,7 +59,7 @@ IniDocument IniDocument::Parse(std::u16string_view text) {
         } else if (const size_t eq = trimmed.find(u'=');
                    eq != std::u16string_view::npos && eq > 0 && current != nullptr) {
             current->entries.push_back({std::u16string(Trim(trimmed.substr(0, eq))),
-                                        std::u16string(Trim(trimmed.substr(eq + 1)))});
+                                        std::u16string(Trim(trimmed.substr(eq + 1))), lineNumber});
             continue;
         }
         doc.m_problems.push_back({lineNumber, std::u16string(trimmed)});
@@ -181,6 +181,16 @@ std::vector<std::u16string> IniDocument::KeyNames(std::u16string_view section) c
         }
     }
     return names;
+}
+
+std::vector<IniDocument::Line> IniDocument::Lines(std::u16string_view section) const {
+    std::vector<Line> lines;
+    if (const Section* s = FindSection(section)) {
+        for (const auto& entry : s->entries) {
+            lines.push_back({entry.line, entry.key, std::u16string(StripQuotes(entry.value))});
+        }
+    }
+    return lines;
 }
 
 void IniWriter::Section(std::u16string_view name) {

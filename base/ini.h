@@ -50,12 +50,23 @@ class IniDocument {
     // Key names of the first section of that name, in file order, first of each.
     std::vector<std::u16string> KeyNames(std::u16string_view section) const;
 
+    // The key=value lines of the first section of that name, in file order
+    // and duplicates included, with values as lookups return them; for
+    // readers that check values and name the line.
+    struct Line {
+        int number = 0;  // 1-based
+        std::u16string key;
+        std::u16string value;
+    };
+    std::vector<Line> Lines(std::u16string_view section) const;
+
     const std::vector<Problem>& Problems() const { return m_problems; }
 
   private:
     struct Entry {
         std::u16string key;
         std::u16string value;
+        int line = 0;
     };
     struct Section {
         std::u16string name;

@@ -39,7 +39,7 @@ struct Sample {
         locator.LoadStrings(10002);
         locator.LoadSkins(10000);
         locator.LoadStyles(10001);
-        if (!view.LoadLayout(11001)) {
+        if (!view.LoadLayout(19001)) {
             std::abort();
         }
         view.LayoutPanels({0, 0, kWidth, kHeight});

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the binary city service (and, split at the
-// first NUL, a city table): every answer must be a well-formed scrambled
-// answer, and a 200 only for a request that decodes.
+// first NUL, a city table): every answer of a table the server accepts must
+// be a well-formed scrambled answer, and a 200 only for a request that
+// decodes. A refused table must say why.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "rules/city_protocol.h"
@@ -26,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t nul = input.find('\0');
     const std::string_view tableText = nul == std::string_view::npos ? "" : input.substr(0, nul);
     const std::string_view request = nul == std::string_view::npos ? input : input.substr(nul + 1);
-    const auto table = zeph::server::CityTable::Parse(
-        tableText.empty() ? "[cityinfo]\n*={\"cityid\":\"310100\"}\n" : tableText);
+    std::string error;
+    auto parsed = zeph::server::CityTable::Parse(
+        tableText.empty() ? "[cityinfo]\n*={\"cityid\":\"310100\"}\n" : tableText, error);
+    Check(parsed.has_value() || !error.empty(), "a table refused without a reason");
+    const zeph::server::CityTable table = parsed ? std::move(*parsed) : zeph::server::CityTable();
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(request.data()), request.size());
 
     const auto reply = zeph::server::AnswerCityInfo(table, bytes);

@@ -35,7 +35,7 @@ int32_t ReadExpressionId(std::u16string_view digits) {
     return Wtoi(digits);
 }
 
-bool KCheckItem::Evaluate(std::u16string& leafExpression) {
+bool KCheckItem::Evaluate(std::u16string& leafExpression, IEvaluationObserver* observer) {
     const std::u16string& text = value;
     std::u16string out;
     size_t i = 0;
@@ -54,12 +54,15 @@ bool KCheckItem::Evaluate(std::u16string& leafExpression) {
             ++end;
         }
         if (end - i > kMaxIdDigits) {
+            if (observer != nullptr) {
+                observer->OnItemEvaluated(*this, u"", ItemOutcome::Unreadable);
+            }
             return false;
         }
         const int32_t leafId = ReadExpressionId(std::u16string_view(text).substr(i, end - i));
         for (const auto& leaf : leaves) {
             if (leaf->Id() == leafId) {
-                out.push_back(leaf->Check() != 0 ? u'1' : u'0');
+                out.push_back(leaf->CheckObserved(observer) != 0 ? u'1' : u'0');
             }
         }
         i = end;
@@ -97,7 +100,8 @@ void KCheckParser::Parse(const tinyxml2::XMLElement& check) {
     }
 }
 
-int KCheckParser::EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value) {
+int KCheckParser::EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value,
+                               IEvaluationObserver* observer) {
     for (const auto& item : m_items) {
         if (!item) {
             return 0;
@@ -106,11 +110,18 @@ int KCheckParser::EvaluateItem(int32_t itemId, std::u16string& leafExpression, b
             continue;
         }
         std::u16string expression;
-        if (!item->Evaluate(expression)) {
+        if (!item->Evaluate(expression, observer)) {
             return 0;
         }
         bool result = false;
-        if (EvaluateBoolExpression(expression, result) == ExpressionResult::Ok) {
+        const bool wellFormed = EvaluateBoolExpression(expression, result) == ExpressionResult::Ok;
+        if (observer != nullptr) {
+            observer->OnItemEvaluated(*item, expression,
+                                      !wellFormed ? ItemOutcome::Malformed
+                                      : result    ? ItemOutcome::True
+                                                  : ItemOutcome::False);
+        }
+        if (wellFormed) {
             leafExpression = std::move(expression);
             value = result;
             return 1;

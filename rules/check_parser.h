@@ -28,8 +28,9 @@ class KCheckItem {
     // The value with every leaf id replaced by the answers of the leaves of
     // that id ("1" or "0" each, in leaf order; nothing for an id no leaf
     // has). Every reference runs the leaf again. False for a character
-    // outside the expression alphabet or an over-long id.
-    bool Evaluate(std::u16string& leafExpression);
+    // outside the expression alphabet or an over-long id. `observer` (may
+    // be null) hears every leaf's reads and answer.
+    bool Evaluate(std::u16string& leafExpression, IEvaluationObserver* observer = nullptr);
 
     int32_t id = 0;
     std::u16string name;
@@ -48,8 +49,10 @@ class KCheckParser {
 
     // The first item of that id that evaluates to a well-formed expression:
     // 1 with its leaf expression and value; 0 when there is none (or an item
-    // of that id failed to evaluate).
-    int EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value);
+    // of that id failed to evaluate). `observer` (may be null) hears each
+    // item tried and its leaves.
+    int EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value,
+                     IEvaluationObserver* observer = nullptr);
 
     const std::vector<std::unique_ptr<KCheckItem>>& Items() const { return m_items; }
     void AddItem(std::unique_ptr<KCheckItem> item) { m_items.push_back(std::move(item)); }

@@ -1,10 +1,12 @@
 // Conditions over the check items and the uninstall-interval gate, the
 // configuration manager's evaluation side.
 #include "base/numbers.h"
+#include "base/strings.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/registry.h"
 #include "rules/bool_expression.h"
 #include "rules/check_parser.h"
+#include "rules/evaluation_observer.h"
 #include "rules/install_config.h"
 #include "rules/registry_places.h"
 
@@ -43,12 +45,19 @@ std::optional<uint32_t> ReadDwordAt(platform::Hive hive, std::u16string_view sub
 }  // namespace
 
 ConditionResult KInstallConfigMgr::CheckCondition(const char* condition, int32_t& failedItemId,
-                                                  std::u16string& detail) {
+                                                  std::u16string& detail,
+                                                  IEvaluationObserver* observer) {
+    const auto finish = [&](std::u16string_view output, ConditionResult result) {
+        if (observer != nullptr) {
+            observer->OnConditionEvaluated(condition != nullptr ? condition : "", output, result);
+        }
+        return result;
+    };
     if (condition == nullptr || !m_company) {
-        return ConditionResult::NoCondition;
+        return finish(u"", ConditionResult::NoCondition);
     }
     if (*condition == '\0') {
-        return ConditionResult::Holds;
+        return finish(u"", ConditionResult::Holds);
     }
     std::u16string output;
     bool negate = false;
@@ -67,14 +76,14 @@ ConditionResult KInstallConfigMgr::CheckCondition(const char* condition, int32_t
             continue;
         }
         if (!IsDigit(c)) {
-            return ConditionResult::BadCharacter;
+            return finish(u"", ConditionResult::BadCharacter);
         }
         const char* end = p;
         while (IsDigit(*end)) {
             ++end;
         }
         if (static_cast<size_t>(end - p) > kMaxIdDigits) {
-            return ConditionResult::Malformed;
+            return finish(u"", ConditionResult::Malformed);
         }
         const int32_t itemId = Atoi(std::string_view(p, static_cast<size_t>(end - p)));
         p = end;
@@ -82,8 +91,13 @@ ConditionResult KInstallConfigMgr::CheckCondition(const char* condition, int32_t
         std::u16string leafExpression;
         bool value = false;
         bool result = true;  // a missing or failing item counts as true
-        if (m_checkParser && m_checkParser->EvaluateItem(itemId, leafExpression, value)) {
+        const bool found =
+            m_checkParser && m_checkParser->EvaluateItem(itemId, leafExpression, value, observer);
+        if (found) {
             result = negate ? !value : value;
+        }
+        if (observer != nullptr) {
+            observer->OnConditionTerm(itemId, found, negate, result);
         }
         negate = false;
         output.push_back(result ? u'1' : u'0');
@@ -95,27 +109,46 @@ ConditionResult KInstallConfigMgr::CheckCondition(const char* condition, int32_t
     }
     bool holds = false;
     if (EvaluateBoolExpression(output, holds) != ExpressionResult::Ok) {
-        return ConditionResult::Malformed;
+        return finish(output, ConditionResult::Malformed);
     }
-    return holds ? ConditionResult::Holds : ConditionResult::Fails;
+    return finish(output, holds ? ConditionResult::Holds : ConditionResult::Fails);
 }
 
-ConditionResult KInstallConfigMgr::CheckUninstallInterval(int32_t days) {
+ConditionResult KInstallConfigMgr::CheckUninstallInterval(int32_t days,
+                                                          IEvaluationObserver* observer) {
+    const auto finish = [&](std::optional<int64_t> elapsed, ConditionResult result) {
+        if (observer != nullptr) {
+            observer->OnUninstallInterval(days, elapsed, result);
+        }
+        return result;
+    };
     if (days == 0) {
-        return ConditionResult::Holds;
+        return finish(std::nullopt, ConditionResult::Holds);
     }
     const int64_t now = platform::UnixTime();
-    if (const auto time = ReadDwordAt(platform::Hive::LocalMachine, kSuiteKey, u"uninstall_time")) {
+    const auto readAt = [&](platform::Hive hive, std::u16string_view place,
+                            std::u16string_view subKey) {
+        const auto time = ReadDwordAt(hive, subKey, u"uninstall_time");
+        if (observer != nullptr) {
+            observer->OnRead({.kind = ReadKind::UninstallHistory,
+                              .place = std::u16string(place) + u"\\" + std::u16string(subKey),
+                              .name = u"uninstall_time",
+                              .found = time.has_value(),
+                              .detail = time ? U16(std::to_string(*time)) : u"no such value"});
+        }
+        return time;
+    };
+    if (const auto time = readAt(platform::Hive::LocalMachine, u"HKLM", kSuiteKey)) {
         const int64_t elapsed = (now - static_cast<int64_t>(*time)) / 86400;
-        return elapsed < days ? ConditionResult::UninstalledRecently : ConditionResult::Holds;
+        return finish(elapsed, elapsed < days ? ConditionResult::UninstalledRecently
+                                              : ConditionResult::Holds);
     }
-    if (const auto time =
-            ReadDwordAt(platform::Hive::ClassesRoot, kMachineIdKey, u"uninstall_time")) {
+    if (const auto time = readAt(platform::Hive::ClassesRoot, u"HKCR", kMachineIdKey)) {
         const int64_t elapsed = (now - static_cast<int64_t>(*time)) / 86400;
-        return elapsed < days ? ConditionResult::UninstalledRecentlyClassRoot
-                              : ConditionResult::Holds;
+        return finish(elapsed, elapsed < days ? ConditionResult::UninstalledRecentlyClassRoot
+                                              : ConditionResult::Holds);
     }
-    return ConditionResult::Holds;
+    return finish(std::nullopt, ConditionResult::Holds);
 }
 
 }  // namespace zeph

@@ -14,6 +14,7 @@
 #include "platform/machine/registry.h"
 #include "platform/machine/system_info.h"
 #include "tools/command.h"
+#include "tools/machine_presets.h"
 
 namespace zephctl {
 namespace {
@@ -21,35 +22,51 @@ namespace {
 using namespace zeph;
 using namespace zeph::platform;
 
-constexpr const char kPrefixHelp[] =
-    "usage: zephctl prefix init [OPTIONS]\n"
-    "       zephctl prefix show [--prefix DIR]\n"
-    "       zephctl prefix reboot [--prefix DIR]\n"
-    "\n"
-    "The machine profile: the folder that makes this machine look like the\n"
-    "Windows machine the installer expects ($ZEPH_PREFIX, by default\n"
-    "$XDG_DATA_HOME/zephsetup/prefix). See docs/machine-profile.md.\n"
-    "\n"
-    "  init     create the profile, or change it; options not given keep their value:\n"
-    "             --prefix DIR                the profile folder instead of $ZEPH_PREFIX\n"
-    "             --version MAJOR.MINOR.BUILD  Windows version, e.g. 10.0.19045 or 6.1.7601\n"
-    "             --server | --workstation    product type\n"
-    "             --service-pack N            service pack number\n"
-    "             --arch x86|x64|arm64        native architecture\n"
-    "             --wow64 0|1                 1: the installer runs as a 32-bit process\n"
-    "             --code-page N               ANSI code page (936)\n"
-    "             --computer-name NAME        up to 15 characters\n"
-    "             --session-id N              session of the installer's processes\n"
-    "             --drive L=PATH[,TYPE[,BUS[,FREE_MB]]]\n"
-    "                                         add or replace drive L: TYPE fixed, removable,\n"
-    "                                         remote, cdrom or ramdisk; BUS sata, nvme, usb,\n"
-    "                                         ...; FREE_MB simulates the free space\n"
-    "             --remove-drive L            remove drive L\n"
-    "  show     print the facts, folders, drives, firewall list and pending\n"
-    "           restart operations\n"
-    "  reboot   what a restart does: carry out the moves and deletions delayed\n"
-    "           until the restart, drop the RunOnce entries (they are listed, not\n"
-    "           run) and start the tick count again\n";
+std::string PrefixHelp() {
+    std::string presets;
+    for (const auto& preset : MachinePresets()) {
+        presets += "               " + std::string(preset.name) +
+                   std::string(20 - std::string(preset.name).size(), ' ') + preset.description +
+                   "\n";
+    }
+    return std::string(R"(usage: zephctl prefix init [OPTIONS]
+       zephctl prefix show [--prefix DIR]
+       zephctl prefix reboot [--prefix DIR]
+
+The machine profile: the folder that makes this machine look like the
+Windows machine the installer expects ($ZEPH_PREFIX, by default
+$XDG_DATA_HOME/zephsetup/prefix). See docs/machine-profile.md.
+
+  init     create the profile, or change it; options not given keep their value:
+             --prefix DIR                the profile folder instead of $ZEPH_PREFIX
+             --preset NAME               a common target machine; the options
+                                         below change it further:
+)") + presets +
+           R"(             --with ITEM                 add what the installer's probes look for
+                                         (repeatable):
+)" + MachineStateHelp() +
+           R"(             --version MAJOR.MINOR.BUILD  Windows version, e.g. 10.0.19045 or 6.1.7601
+             --server | --workstation    product type
+             --service-pack N            service pack number
+             --arch x86|x64|arm64        native architecture
+             --wow64 0|1                 1: the installer runs as a 32-bit process
+             --code-page N               ANSI code page (936)
+             --computer-name NAME        up to 15 characters
+             --session-id N              session of the installer's processes
+             --drive L=PATH[,TYPE[,BUS[,FREE_MB]]]
+                                         add or replace drive L: TYPE fixed, removable,
+                                         remote, cdrom or ramdisk; BUS sata, nvme, usb,
+                                         ...; FREE_MB simulates the free space
+             --remove-drive L            remove drive L
+  show     print the facts, folders, drives, firewall list and pending
+           restart operations
+  reboot   what a restart does: carry out the moves and deletions delayed
+           until the restart, drop the RunOnce entries (they are listed, not
+           run) and start the tick count again
+)";
+}
+
+const std::string kPrefixHelpText = PrefixHelp();
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
     if (text.empty() || text.size() > 19) {
@@ -147,6 +164,21 @@ int Init(Args args) {
     const std::string root = ProfileRoot(args);
     ProfileChanges changes;
     std::string value;
+    if (TakeOption(args, "--preset", value)) {
+        const MachinePreset* preset = FindMachinePreset(value);
+        if (preset == nullptr) {
+            return Fail("unknown preset \"" + value + "\" (zephctl prefix --help lists them)");
+        }
+        changes = preset->changes;
+    }
+    std::vector<std::string> states;
+    while (TakeOption(args, "--with", value)) {
+        std::string error;
+        if (!IsMachineState(value, error)) {
+            return Fail(error);
+        }
+        states.push_back(value);
+    }
     if (TakeOption(args, "--version", value)) {
         unsigned major = 0, minor = 0, build = 0;
         char extra = 0;
@@ -232,6 +264,14 @@ int Init(Args args) {
         return Fail("the profile at " + root + " was not changed (mend the files named above)");
     }
     PrintProblems(problems);
+    if (!states.empty()) {
+        SetCurrentProfile(Profile::Open(root));
+        for (const auto& state : states) {
+            if (!AddMachineState(state, error)) {
+                return Fail(error);
+            }
+        }
+    }
     std::printf("profile ready at %s\n", root.c_str());
     return 0;
 }
@@ -399,7 +439,7 @@ int Reboot(Args args) {
 }
 
 int RunPrefix(const Args& all) {
-    if (WantsHelp(all, kPrefixHelp)) {
+    if (WantsHelp(all, kPrefixHelpText.c_str())) {
         return 0;
     }
     if (all.empty()) {
@@ -420,6 +460,7 @@ int RunPrefix(const Args& all) {
 
 }  // namespace
 
-ZEPH_COMMAND("prefix", "the machine profile: init, show, reboot", RunPrefix, kPrefixHelp);
+ZEPH_COMMAND("prefix", "the machine profile: init, show, reboot", RunPrefix,
+             kPrefixHelpText.c_str());
 
 }  // namespace zephctl

@@ -3,6 +3,10 @@
 
 #include <span>
 
+#include "ui/controls/catalogue.h"
+#include "ui/controls/core_tags.h"
+#include "ui/anim/animate_node.h"
+#include "ui/anim/pag_item.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
 
@@ -10,7 +14,7 @@ namespace zeph::ui {
 
 namespace {
 
-enum class Shape { Container, Text, Image, Plain };
+enum class Shape { Container, Text, Image, Plain, Animate, PagItem };
 
 struct TagEntry {
     const char* tag;
@@ -69,28 +73,28 @@ constexpr TagEntry kCreatorTags[] = {
     {"dlgbtnEx2", Shape::Container},
     {"richtext2", Shape::Text},
     {"lineviewex", Shape::Plain},
-    {"pagitem", Shape::Plain},
-    {"animate", Shape::Container},
+    {"pagitem", Shape::PagItem},
+    {"animate", Shape::Animate},
     {"ownereventdlg", Shape::Container},
     {"sliderviewex", Shape::Container},
     {"lineargradient", Shape::Plain},
 };
 
 std::unique_ptr<CBkWindow> Make(const TagEntry& entry) {
+    if (auto own = MakeCoreControl(entry.tag)) {
+        return own;
+    }
     switch (entry.shape) {
-        case Shape::Container: {
-            auto dlg = std::make_unique<CBkDialog>(entry.tag);
-            // Button containers are always the hit element themselves.
-            const std::string_view tag = entry.tag;
-            if (tag == "dlgbtn" || tag == "dlgbtnEx2") {
-                dlg->SetOnlyDrawChild(true);
-            }
-            return dlg;
-        }
+        case Shape::Container:
+            return std::make_unique<CBkDialog>(entry.tag);
         case Shape::Text:
             return std::make_unique<CBkStatic>(entry.tag);
         case Shape::Image:
             return std::make_unique<CBkImageWnd>(entry.tag);
+        case Shape::Animate:
+            return std::make_unique<CBKAnimateNode>();
+        case Shape::PagItem:
+            return std::make_unique<CBkPagItem>();
         case Shape::Plain:
             break;
     }
@@ -103,43 +107,13 @@ std::unique_ptr<CBkWindow> CreateEngineElement(std::string_view tag, bool extend
     for (const TagEntry& entry :
          extended ? std::span(kCreatorTags) : std::span<const TagEntry>(kContainerTags)) {
         if (tag == entry.tag) {
+            if (auto element = CreateCatalogueElement(tag)) {
+                return element;
+            }
             return Make(entry);
         }
     }
     return nullptr;
-}
-
-AttrResult CBkImageWnd::SetAttribute(std::string_view name, std::string_view value, bool loading) {
-    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
-    if (base != AttrResult::Unknown) {
-        return base;
-    }
-    if (name == "skin") {
-        m_skin = value;
-        return AttrResult::Layout;
-    }
-    if (name == "sub") {
-        m_sub = ParseInt(value);
-        return AttrResult::Repaint;
-    }
-    return AttrResult::Unknown;
-}
-
-Size CBkImageWnd::CalcSize(std::optional<Size> box) {
-    Size size = CBkWindow::CalcSize(box);
-    const Size skin = GetSkinSize(GetSkin(m_skin));
-    const bool scaled = IsDpiScaled();
-    if (skin.cx != 0) {
-        size.cx = scaled ? BkDpi::Scale(skin.cx) : skin.cx;
-    }
-    if (skin.cy != 0) {
-        size.cy = scaled ? BkDpi::Scale(skin.cy) : skin.cy;
-    }
-    return size;
-}
-
-void CBkImageWnd::OnPaint(platform::DeviceContext& dc) {
-    DrawStretched(GetSkin(m_skin), dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
 }
 
 }  // namespace zeph::ui

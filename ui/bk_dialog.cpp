@@ -38,6 +38,21 @@ void CBkDialog::SetContainer(IContainer* container) {
     }
 }
 
+void CBkDialog::SyncRealWindow() {
+    for (auto& child : m_children) {
+        child->SyncRealWindow();
+    }
+}
+
+platform::LResult CBkDialog::ProcessMessage(std::uint32_t message, platform::WParam wParam,
+                                            platform::LParam lParam) {
+    const platform::LResult result = CBkWindow::ProcessMessage(message, wParam, lParam);
+    if (message == platform::WM_SHOWWINDOW) {
+        SyncRealWindow();
+    }
+    return result;
+}
+
 void CBkDialog::DestroyChildren() {
     m_children.clear();
 }
@@ -178,7 +193,7 @@ void CBkDialog::Paint(platform::DeviceContext& dc, const Region* invalid) {
 void CBkDialog::OnPaint(platform::DeviceContext& dc) {
     CBkWindow::OnPaint(dc);
     const BkStyle& style = Style();
-    dc.Save();
+    platform::DcStateSaver saver(dc);
     if (auto font = BkFontPool::Instance().GetFont(style.font, IsDpiScaled())) {
         dc.SetFont(font);
     }
@@ -190,7 +205,6 @@ void CBkDialog::OnPaint(platform::DeviceContext& dc) {
             child->Paint(dc, m_paintInvalid);
         }
     }
-    dc.Restore();
 }
 
 std::unique_ptr<CBkWindow> CBkControlCreator::CreateElement(std::string_view tag) {

@@ -31,6 +31,10 @@ class CBkDialog : public CBkWindow {
     void Paint(platform::DeviceContext& dc, const Region* invalid) override;
     void OnPaint(platform::DeviceContext& dc) override;
     void SetContainer(IContainer* container) override;
+    void SyncRealWindow() override;
+    // Showing or hiding a container shows or hides the real windows inside.
+    platform::LResult ProcessMessage(std::uint32_t message, platform::WParam wParam,
+                                     platform::LParam lParam) override;
 
     // The first child with the id, else the first found inside child
     // containers (depth first, document order).

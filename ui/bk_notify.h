@@ -21,6 +21,14 @@ inline constexpr std::uint32_t kNotifyRButtonDown = 9;
 inline constexpr std::uint32_t kNotifyRButtonUp = 13;
 inline constexpr std::uint32_t kNotifyInvalidate = 1000;  // an element asks for a repaint
 
+// Private messages a host window answers.
+inline constexpr std::uint32_t kMsgSetTooltipText = 33269;  // wParam: const char16_t*
+inline constexpr std::uint32_t kMsgGetHostWindow = 33271;   // lParam: WindowHandle*, answers 1
+// Answers 1 for a layered top-level host, else 0.
+inline constexpr std::uint32_t kMsgIsLayeredHost = 33272;
+// Invalidates left, top (wParam low, high 16 bits), right, bottom (lParam).
+inline constexpr std::uint32_t kMsgInvalidatePacked = 2258;
+
 // idFrom of the two host kinds.
 inline constexpr std::uintptr_t kViewControlId = 1000;
 inline constexpr std::uintptr_t kViewExId = 0xFFFFFFFF;

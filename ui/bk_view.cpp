@@ -36,20 +36,20 @@ constexpr std::uint32_t kExEdges = 0x00000300;
 }  // namespace
 
 CBkViewImpl::CBkViewImpl(HostKind kind) : m_kind(kind) {
+    ResetPanels();
+}
+
+CBkViewImpl::~CBkViewImpl() = default;
+
+void CBkViewImpl::ResetPanels() {
+    // New panels, so that nothing of the previous layout's panel markup
+    // (class, colours, state) carries over.
     m_header = std::make_unique<CBkDialog>("header");
     m_body = std::make_unique<CBkDialog>("body");
     m_footer = std::make_unique<CBkDialog>("footer");
     for (CBkDialog* panel : {m_header.get(), m_body.get(), m_footer.get()}) {
         panel->SetContainer(this);
         panel->SetControlCreator(&m_creator);
-    }
-}
-
-CBkViewImpl::~CBkViewImpl() = default;
-
-void CBkViewImpl::ResetPanels() {
-    for (CBkDialog* panel : {m_header.get(), m_body.get(), m_footer.get()}) {
-        panel->DestroyChildren();
     }
     m_hasHeader = m_hasBody = m_hasFooter = m_headerFills = false;
 }
@@ -62,16 +62,14 @@ bool CBkViewImpl::LoadLayout(int number) {
 bool CBkViewImpl::LoadLayoutText(std::string_view utf8) {
     m_layer = LayerSettings{};
     m_loaded = false;
-    m_hasHeader = m_hasBody = m_hasFooter = m_headerFills = false;
+    ResetPanels();
 
     tinyxml2::XMLDocument doc;
     if (doc.Parse(utf8.data(), utf8.size()) != tinyxml2::XML_SUCCESS) {
-        ResetPanels();
         return false;
     }
     const tinyxml2::XMLElement* layer = doc.RootElement();
     if (layer == nullptr || std::string_view(layer->Name()) != "layer") {
-        ResetPanels();
         return false;
     }
 
@@ -134,7 +132,6 @@ bool CBkViewImpl::LoadLayoutText(std::string_view utf8) {
         const tinyxml2::XMLElement* markup = layer->FirstChildElement(p.tag);
         *p.present = markup != nullptr;
         if (markup == nullptr) {
-            p.panel->DestroyChildren();
             continue;
         }
         p.panel->Load(markup);
@@ -198,6 +195,7 @@ void CBkViewImpl::Invalidate(const Rect& rect) {
     if (m_hwnd != 0) {
         platform::InvalidateRect(m_hwnd, &rect);
     }
+    OnInvalidated();
 }
 
 void CBkViewImpl::InvalidateAll() {
@@ -206,14 +204,21 @@ void CBkViewImpl::InvalidateAll() {
     if (m_hwnd != 0) {
         platform::InvalidateRect(m_hwnd, nullptr);
     }
+    OnInvalidated();
 }
 
 void CBkViewImpl::Paint(platform::DeviceContext& dc) {
     if (m_fullRepaint) {
         m_invalid.Clear();
     }
-    const Region* invalid = m_invalid.IsEmpty() ? nullptr : &m_invalid;
-    dc.Save();
+    PaintPanels(dc, m_invalid.IsEmpty() ? nullptr : &m_invalid);
+    m_invalid.Clear();
+    m_fullRepaint = false;
+    m_dirty = false;
+}
+
+void CBkViewImpl::PaintPanels(platform::DeviceContext& dc, const Region* invalid) {
+    platform::DcStateSaver saver(dc);
     if (auto font = BkFontPool::Instance().GetFont(0, m_layer.dpiAware != 0 && BkDpi::IsActive())) {
         dc.SetFont(font);
     }
@@ -233,10 +238,6 @@ void CBkViewImpl::Paint(platform::DeviceContext& dc) {
     if (m_hasFooter && m_footer->IsVisible()) {
         m_footer->Paint(dc, invalid);
     }
-    dc.Restore();
-    m_invalid.Clear();
-    m_fullRepaint = false;
-    m_dirty = false;
 }
 
 ElementHandle CBkViewImpl::HitTestPanels(Point point, bool onlyEnabled) {

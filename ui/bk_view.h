@@ -10,6 +10,7 @@
 
 #include "platform/drawing/draw.h"
 #include "platform/windows/message.h"
+#include "ui/anim/animation_timeline.h"
 #include "ui/bk_dialog.h"
 
 namespace zeph::ui {
@@ -85,6 +86,13 @@ class CBkViewImpl : public IContainer {
     void SetHostWindow(platform::WindowHandle hwnd) { m_hwnd = hwnd; }
     platform::WindowHandle GetContainerWindow() const override { return m_hwnd; }
     void RequestRepaint(const Rect& rect) override { Invalidate(rect); }
+    CBkAnimationTimelineManager* AnimationTimeline() override { return m_timeline.get(); }
+    // The host gives itself a timeline, started, once its window exists and
+    // its layer has `anim`, and drops it when the window goes (nullptr);
+    // elements that play register with it.
+    void SetAnimationTimeline(std::unique_ptr<CBkAnimationTimelineManager> timeline) {
+        m_timeline = std::move(timeline);
+    }
 
     // Adds the rectangle to the invalid region, marks dirty, and invalidates
     // it in the window when there is one.
@@ -92,6 +100,8 @@ class CBkViewImpl : public IContainer {
     // Everything at the next paint.
     void InvalidateAll();
     bool IsDirty() const { return m_dirty; }
+    // The next paint repaints everything, whatever the invalid region says.
+    bool FullRepaintPending() const { return m_fullRepaint; }
     const Region& InvalidRegion() const { return m_invalid; }
 
     // Places the panels in the client area (nothing for an empty one):
@@ -107,13 +117,18 @@ class CBkViewImpl : public IContainer {
   protected:
     // Called after a layout was loaded again into an existing window.
     virtual void OnLayoutReloaded() {}
+    // Called after something was added to the area to repaint.
+    virtual void OnInvalidated() {}
 
   private:
     void ResetPanels();
+    void PaintPanels(platform::DeviceContext& dc, const Region* invalid);
 
     HostKind m_kind;
     LayerSettings m_layer;
     CBkControlCreator m_creator;
+    // Ahead of the panels: their elements unregister from it as they go.
+    std::unique_ptr<CBkAnimationTimelineManager> m_timeline;
     std::unique_ptr<CBkDialog> m_header;
     std::unique_ptr<CBkDialog> m_body;
     std::unique_ptr<CBkDialog> m_footer;

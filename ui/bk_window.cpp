@@ -14,6 +14,7 @@
 #include "ui/bk_dpi.h"
 #include "ui/bk_string.h"
 #include "ui/bk_style.h"
+#include "ui/bk_transform.h"
 
 namespace zeph::ui {
 
@@ -277,11 +278,18 @@ bool CBkWindow::NeedsRedrawOnStateChange(std::uint32_t oldState) const {
 }
 
 platform::LResult CBkWindow::ProcessMessage(std::uint32_t message, platform::WParam wParam,
-                                            platform::LParam) {
+                                            platform::LParam lParam) {
     m_messageHandled = false;
     if (message == platform::WM_SHOWWINDOW) {
         ModifyState(wParam != 0 ? 0 : kStateHidden, wParam != 0 ? kStateHidden : 0);
         m_messageHandled = true;
+    }
+    const bool mouse = (message >= platform::WM_MOUSEMOVE && message <= platform::WM_MOUSEWHEEL) ||
+                       message == platform::WM_MOUSELEAVE;
+    if (mouse && m_mouseHook != nullptr) {
+        m_mouseHook->OnElementMouse(
+            message, this, m_rect,
+            {platform::LoWordSigned(lParam), platform::HiWordSigned(lParam)});
     }
     return 0;
 }
@@ -292,8 +300,18 @@ void CBkWindow::NotifyInvalidate() {
 
 void CBkWindow::NotifyInvalidate(const Rect& rect) {
     if (m_container != nullptr && IsVisibleDeep()) {
-        m_container->RequestRepaint(rect);
+        m_container->RequestRepaint(DeviceBounds(rect));
     }
+}
+
+Rect CBkWindow::DeviceBounds(const Rect& rect) const {
+    Rect r = rect;
+    for (const CBkWindow* e = this; e != nullptr; e = BkHandleMap::Find(e->m_parent)) {
+        if (!e->m_transform.IsIdentity()) {
+            r = MapBounds(AboutPoint(e->m_transform, e->m_rect.TopLeft()), r);
+        }
+    }
+    return r;
 }
 
 int CBkWindow::CorrectedState() const {

@@ -11,6 +11,7 @@
 
 #include "platform/drawing/draw.h"
 #include "platform/windows/message.h"
+#include "ui/bk_notify.h"
 #include "ui/bk_object.h"
 #include "ui/bk_pos.h"
 #include "ui/notation.h"
@@ -18,6 +19,7 @@
 namespace zeph::ui {
 
 class BkStyle;
+class CBkAnimationTimelineManager;
 class CBkDialog;
 class CBkWindow;
 
@@ -52,16 +54,27 @@ class IContainer {
     virtual platform::WindowHandle GetContainerWindow() const = 0;
     // Adds the rectangle to the area the host repaints next.
     virtual void RequestRepaint(const Rect& rect) = 0;
+    // Sends an element's notification to whoever the host reports to; the
+    // host fills in the sender fields. 0 without a window.
+    virtual platform::LResult SendNotify(ElementNotify& notify) {
+        (void)notify;
+        return 0;
+    }
+    // The host's animation timeline; nullptr when it has none.
+    virtual CBkAnimationTimelineManager* AnimationTimeline() { return nullptr; }
 };
 
-// Called around an element's own painting: with before = true first (an
-// answer of false skips the element's own painting), then with before =
-// false.
+// Which call of a paint hook this is.
+enum class PaintStage { Before, After };
+
+// Called around an element's own painting: with PaintStage::Before first (an
+// answer of false skips the element's own painting), then with
+// PaintStage::After (its answer is ignored).
 class IBkWindowPaintHook {
   public:
     virtual ~IBkWindowPaintHook() = default;
     virtual bool OnElementPaint(CBkWindow* element, platform::DeviceContext& dc, const Rect& rect,
-                                bool before) = 0;
+                                PaintStage stage) = 0;
 };
 
 // Receives the element's mouse messages.
@@ -116,8 +129,12 @@ class CBkWindow : public CBkObject {
     // invalid area (nullptr = everything).
     virtual void Paint(platform::DeviceContext& dc, const Region* invalid);
     virtual void DrawBackground(platform::DeviceContext& dc);
-    // Element messages: WM_SHOWWINDOW (wParam = show) here; controls add
-    // mouse handling.
+    // Shows, hides and places the real windows that elements stand for, to
+    // match the elements; containers pass it on to their children.
+    virtual void SyncRealWindow() {}
+    // Element messages: WM_SHOWWINDOW (wParam = show) and the mouse hook
+    // here; controls add their mouse handling. Mouse messages carry client
+    // coordinates in lParam.
     virtual platform::LResult ProcessMessage(std::uint32_t message, platform::WParam wParam,
                                              platform::LParam lParam);
     platform::LResult SendElementMessage(std::uint32_t message, platform::WParam wParam = 0,
@@ -173,6 +190,8 @@ class CBkWindow : public CBkObject {
     std::uint32_t Align() const { return m_align; }
     // Opacity bytes that an animation changes (255 = opaque).
     std::uint8_t Alpha() const { return m_alpha; }
+    // The two combined: what backgrounds, pictures and text are drawn with.
+    std::uint8_t Opacity() const { return static_cast<std::uint8_t>(m_alpha * m_alpha2 / 255); }
     void SetAlpha(std::uint8_t alpha, std::uint8_t alpha2 = 255) {
         m_alpha = alpha;
         m_alpha2 = alpha2;
@@ -180,6 +199,10 @@ class CBkWindow : public CBkObject {
     // The element's own transform (identity unless animated), applied about
     // its top-left corner.
     void SetTransform(const platform::Transform& t) { m_transform = t; }
+    const platform::Transform& GetTransform() const { return m_transform; }
+    // Where `rect` lands on the host: through the element's transform and
+    // those of its ancestors, each about its own top-left corner.
+    Rect DeviceBounds(const Rect& rect) const;
     void SetPaintHook(IBkWindowPaintHook* hook) { m_paintHook = hook; }
     void SetMouseHook(IBkMouseHook* hook) { m_mouseHook = hook; }
     IBkMouseHook* MouseHook() const { return m_mouseHook; }
@@ -196,11 +219,26 @@ class CBkWindow : public CBkObject {
     // The corrected mapping on its own.
     int CorrectedState() const;
 
+    // The font code and text colour of the current state: the class's push
+    // and hover variants, the disabled colour when the element or an
+    // ancestor is disabled. kNoColor keeps the device context's colour.
+    struct TextLook {
+        std::uint16_t fontCode = 0;
+        Colorref color = kNoColor;
+    };
+    TextLook StateTextLook() const;
+    // Selects the state's font and colour into the device context.
+    void SelectStateTextLook(platform::DeviceContext& dc) const;
+
     // Content size of the text (plus margins) inside the box, or unbounded.
     Size ContentSize(std::optional<Size> box);
     // Draws the text with the state's font and colour (GDI or anti-aliased
     // path), in the rectangle shrunk by the class margins.
     void DrawElementText(platform::DeviceContext& dc);
+    // The text mode the element draws with, from its class's mode.
+    virtual std::uint32_t EffectiveTextMode(std::uint32_t classMode) const { return classMode; }
+    // Where the text goes: the rectangle less the class margins.
+    virtual Rect TextRect() const;
 
   protected:
     // Reads `width` and `height` (an element without position).

@@ -2,11 +2,13 @@
 // YaHei text-rectangle correction, and text measuring for content sizes.
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "ui/bk_dialog.h"
 #include "ui/bk_font.h"
 #include "ui/bk_skin.h"
 #include "ui/bk_style.h"
+#include "ui/bk_transform.h"
 #include "ui/bk_window.h"
 
 namespace zeph::ui {
@@ -123,13 +125,12 @@ Size CBkWindow::ContentSize(std::optional<Size> box) {
         w = static_cast<int>(std::ceil(s.width));
         h = static_cast<int>(std::ceil(s.height));
     } else {
-        dc.Save();
+        platform::DcStateSaver saver(dc);
         if (font) {
             dc.SetFont(font);
         }
         Rect calc = r;
         dc.DrawText(m_text, calc, (style.textMode & ~0xFu) | platform::dt::kCalcRect);
-        dc.Restore();
         w = calc.Width();
         h = calc.Height();
     }
@@ -137,29 +138,28 @@ Size CBkWindow::ContentSize(std::optional<Size> box) {
 }
 
 void CBkWindow::Paint(platform::DeviceContext& dc, const Region* invalid) {
-    if (invalid != nullptr && !invalid->Intersects(m_rect)) {
+    // About the element's top-left corner, on top of whatever transform its
+    // containers set.
+    const bool own = !m_transform.IsIdentity();
+    const platform::Transform world =
+        own ? Compose(AboutPoint(m_transform, m_rect.TopLeft()), dc.WorldTransform())
+            : dc.WorldTransform();
+    if (invalid != nullptr && !invalid->Intersects(MapBounds(world, m_rect))) {
         return;
     }
-    const bool transformed = !m_transform.IsIdentity();
-    if (transformed) {
-        // The element's transform acts about its top-left corner.
-        dc.Save();
-        platform::Transform t = m_transform;
-        t.dx += m_rect.left - (t.m11 * m_rect.left + t.m21 * m_rect.top);
-        t.dy += m_rect.top - (t.m12 * m_rect.left + t.m22 * m_rect.top);
-        dc.SetWorldTransform(t);
+    std::optional<platform::DcStateSaver> saver;
+    if (own) {
+        saver.emplace(dc);
+        dc.SetWorldTransform(world);
     }
     DrawBackground(dc);
     if (m_paintHook != nullptr) {
-        if (m_paintHook->OnElementPaint(this, dc, m_rect, true)) {
+        if (m_paintHook->OnElementPaint(this, dc, m_rect, PaintStage::Before)) {
             OnPaint(dc);
-            m_paintHook->OnElementPaint(this, dc, m_rect, false);
+            m_paintHook->OnElementPaint(this, dc, m_rect, PaintStage::After);
         }
     } else {
         OnPaint(dc);
-    }
-    if (transformed) {
-        dc.Restore();
     }
 }
 
@@ -168,7 +168,7 @@ void CBkWindow::DrawBackground(platform::DeviceContext& dc) {
     if (m_border != 0) {
         dc.FrameRect(m_rect, platform::Pen{0xFF000000, 1});
     }
-    const auto opacity = static_cast<std::uint8_t>(m_alpha * m_alpha2 / 255);
+    const std::uint8_t opacity = Opacity();
     if (!style.skin.empty()) {
         DrawStretched(GetSkin(style.skin), dc, m_rect, BackgroundSkinState(), IsDpiScaled(),
                       opacity);
@@ -195,55 +195,70 @@ void CBkWindow::OnPaint(platform::DeviceContext& dc) {
     }
 }
 
+Rect CBkWindow::TextRect() const {
+    const BkStyle& style = Style();
+    return m_rect.Deflate(style.xMargin, style.yMargin);
+}
+
+CBkWindow::TextLook CBkWindow::StateTextLook() const {
+    const BkStyle& style = Style();
+    TextLook look;
+    look.fontCode = m_font != 0 ? m_font : style.font;
+    look.color = m_crText != kNoColor ? m_crText : style.crText;
+    if (IsDisabledDeep()) {
+        look.color = style.crDisabled;
+        return look;
+    }
+    bool pushFont = false;
+    bool pushColor = false;
+    if (m_state & kStatePushed) {
+        if (style.pushFont != 0) {
+            look.fontCode = style.pushFont;
+            pushFont = true;
+        }
+        if (style.crPush != kNoColor) {
+            look.color = style.crPush;
+            pushColor = true;
+        }
+    }
+    if (m_state & kStateHover) {
+        if (!pushFont && style.hoverFont != 0) {
+            look.fontCode = style.hoverFont;
+        }
+        if (!pushColor && style.crHover != kNoColor) {
+            look.color = style.crHover;
+        }
+    }
+    return look;
+}
+
+void CBkWindow::SelectStateTextLook(platform::DeviceContext& dc) const {
+    const TextLook look = StateTextLook();
+    if (auto font = BkFontPool::Instance().GetFont(look.fontCode, IsDpiScaled())) {
+        dc.SetFont(font);
+    }
+    if (look.color != kNoColor) {
+        dc.SetTextColor(look.color);
+    }
+}
+
 void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
-    if (m_text.empty()) {
+    const std::uint8_t opacity = Opacity();
+    if (m_text.empty() || opacity == 0) {
         return;
     }
     const BkStyle& style = Style();
     if (!m_textModeTaken || m_forceUpdateStyle != 0) {
-        m_textMode = style.textMode;
+        m_textMode = EffectiveTextMode(style.textMode);
         m_textModeTaken = true;
-    }
-
-    std::uint16_t code = m_font != 0 ? m_font : style.font;
-    Colorref color = m_crText != kNoColor ? m_crText : style.crText;
-    if (IsDisabledDeep()) {
-        color = style.crDisabled;
-    } else {
-        bool pushFont = false;
-        bool pushColor = false;
-        if (m_state & kStatePushed) {
-            if (style.pushFont != 0) {
-                code = style.pushFont;
-                pushFont = true;
-            }
-            if (style.crPush != kNoColor) {
-                color = style.crPush;
-                pushColor = true;
-            }
-        }
-        if (m_state & kStateHover) {
-            if (!pushFont && style.hoverFont != 0) {
-                code = style.hoverFont;
-            }
-            if (!pushColor && style.crHover != kNoColor) {
-                color = style.crHover;
-            }
-        }
     }
 
     BkFontPool& fonts = BkFontPool::Instance();
     const bool scaled = IsDpiScaled();
-    auto font = fonts.GetFont(code, scaled);
-    dc.Save();
-    if (font) {
-        dc.SetFont(font);
-    }
-    if (color != kNoColor) {
-        dc.SetTextColor(color);
-    }
+    platform::DcStateSaver saver(dc);
+    SelectStateTextLook(dc);
 
-    Rect text = m_rect.Deflate(style.xMargin, style.yMargin);
+    Rect text = TextRect();
     if (IsYaHeiFace(fonts.BaseFace()) && style.yhResizeDisable != 1) {
         // GDI places YaHei text lower than other faces; the layouts were
         // drawn with this correction.
@@ -266,14 +281,15 @@ void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
         }
     }
 
-    const bool animated = m_alpha >= 1 && m_alpha <= 254;
-    if (style.gdiplus != 0 || animated) {
+    // A partly transparent element draws its text on the anti-aliased path,
+    // which carries the opacity.
+    if (style.gdiplus != 0 || opacity < 255) {
         int alphaText = m_alphaText != -1 ? m_alphaText : style.alphaText;
         alphaText = std::clamp(alphaText, 0, 255);
         if (alphaText == 255) {
             alphaText = 254;
         }
-        const auto alpha = static_cast<unsigned>(m_alpha * alphaText / 255);
+        const auto alpha = static_cast<unsigned>(opacity * alphaText / 255);
         const platform::StringFormat format =
             MakeStringFormat(m_textMode, style.textModeEx, style.gdiTextRenderingHint);
         dc.DrawString(m_text, *dc.CurrentFont(), text.left, text.top, text.Width(), text.Height(),
@@ -283,7 +299,6 @@ void CBkWindow::DrawElementText(platform::DeviceContext& dc) {
     } else {
         dc.DrawText(m_text, text, m_textMode);
     }
-    dc.Restore();
 }
 
 }  // namespace zeph::ui

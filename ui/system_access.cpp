@@ -5,6 +5,7 @@
 #include "platform/machine/files.h"
 #include "platform/machine/registry.h"
 #include "platform/processes/process.h"
+#include "platform/processes/shell.h"
 
 namespace zeph::ui {
 
@@ -44,6 +45,27 @@ std::u16string ProgramFolder() {
     }
     exe.erase(slash + 1);
     return exe;
+}
+
+namespace {
+
+ShellOpener& Opener() {
+    static ShellOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+void SetShellOpener(ShellOpener opener) {
+    Opener() = std::move(opener);
+}
+
+void OpenWithShell(std::u16string_view target) {
+    if (Opener()) {
+        Opener()(target);
+        return;
+    }
+    platform::ShellOpen(target);
 }
 
 }  // namespace zeph::ui

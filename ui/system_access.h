@@ -3,6 +3,7 @@
 // installed-fonts list of the registry and the program's own folder.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,5 +20,12 @@ std::vector<std::u16string> InstalledFontValueNames();
 
 // The folder of the running program, Windows form, with a trailing backslash.
 std::u16string ProgramFolder();
+
+// Opens a link or a file with the shell verb "open" (an element's `href`).
+// The opener can be replaced (tests record instead of starting a browser);
+// nullptr puts the platform's back.
+using ShellOpener = std::function<void(std::u16string_view target)>;
+void SetShellOpener(ShellOpener opener);
+void OpenWithShell(std::u16string_view target);
 
 }  // namespace zeph::ui

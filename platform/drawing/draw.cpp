@@ -42,8 +42,22 @@ void ApplyPen(cairo_t* cr, const Pen& pen) {
         case Pen::Dash::DashDot:
             dashes = {3 * w, w, w, w};
             break;
+        case Pen::Dash::DashDotDot:
+            dashes = {3 * w, w, w, w, w, w};
+            break;
     }
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+    switch (pen.cap) {
+        case Pen::Cap::Flat:
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+            break;
+        case Pen::Cap::Square:
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+            break;
+        case Pen::Cap::Round:
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            break;
+    }
 }
 
 }  // namespace
@@ -429,6 +443,23 @@ void DeviceContext::Polyline(std::span<const Point> points, const Pen& pen) {
         cairo_line_to(cr, points[i].x + shift, points[i].y + shift);
     }
     cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void DeviceContext::FillPolygon(std::span<const Point> points, Argb color) {
+    if (points.size() < 3) {
+        return;
+    }
+    cairo_t* cr = static_cast<cairo_t*>(m_cr);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        cairo_line_to(cr, points[i].x, points[i].y);
+    }
+    cairo_close_path(cr);
+    SetSourceArgb(cr, color);
+    cairo_fill(cr);
     cairo_restore(cr);
 }
 

@@ -91,7 +91,10 @@ class Bitmap {
 struct Pen {
     Argb color = 0xFF000000;
     double width = 1.0;
-    enum class Dash { Solid, Dash, Dot, DashDot } dash = Dash::Solid;
+    enum class Dash { Solid, Dash, Dot, DashDot, DashDotDot } dash = Dash::Solid;
+    // The ends of open lines: cut at the end point, or extended by half the
+    // width as a square or a half circle.
+    enum class Cap { Flat, Square, Round } cap = Cap::Flat;
 };
 
 // Affine transform x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy.
@@ -187,6 +190,8 @@ class DeviceContext {
                    std::optional<Argb> fill);
     void Line(Point from, Point to, const Pen& pen);
     void Polyline(std::span<const Point> points, const Pen& pen);
+    // Fills the closed polygon through the points (anti-aliased edges).
+    void FillPolygon(std::span<const Point> points, Argb color);
     // Fills with a linear gradient running from `from` to `to`.
     void FillLinearGradient(const Rect& rect, Point from, Argb fromColor, Point to, Argb toColor);
 
@@ -219,6 +224,20 @@ class DeviceContext {
     Bitmap& m_target;
     std::unique_ptr<State> m_state;
     void* m_cr = nullptr;  // cairo_t, owned
+};
+
+// Keeps the device context's state for a scope: saved on construction,
+// restored on destruction, so no exit path leaves a changed clip, transform,
+// font or colour behind.
+class DcStateSaver {
+  public:
+    explicit DcStateSaver(DeviceContext& dc) : m_dc(dc) { m_dc.Save(); }
+    ~DcStateSaver() { m_dc.Restore(); }
+    DcStateSaver(const DcStateSaver&) = delete;
+    DcStateSaver& operator=(const DcStateSaver&) = delete;
+
+  private:
+    DeviceContext& m_dc;
 };
 
 }  // namespace zeph::platform

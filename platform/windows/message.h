@@ -31,7 +31,9 @@ inline constexpr std::uint32_t WM_ACTIVATE = 0x0006;
 inline constexpr std::uint32_t WM_SETFOCUS = 0x0007;
 inline constexpr std::uint32_t WM_KILLFOCUS = 0x0008;
 inline constexpr std::uint32_t WM_ENABLE = 0x000A;
-inline constexpr std::uint32_t WM_SETTEXT = 0x000C;
+inline constexpr std::uint32_t WM_SETTEXT = 0x000C;      // lParam: const char16_t*, 0-terminated
+inline constexpr std::uint32_t WM_GETTEXT = 0x000D;      // wParam: room, lParam: char16_t*
+inline constexpr std::uint32_t WM_GETTEXTLENGTH = 0x000E;
 inline constexpr std::uint32_t WM_PAINT = 0x000F;
 inline constexpr std::uint32_t WM_CLOSE = 0x0010;
 inline constexpr std::uint32_t WM_QUIT = 0x0012;
@@ -40,6 +42,8 @@ inline constexpr std::uint32_t WM_SHOWWINDOW = 0x0018;
 inline constexpr std::uint32_t WM_SETTINGCHANGE = 0x001A;
 inline constexpr std::uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr std::uint32_t WM_GETMINMAXINFO = 0x0024;
+inline constexpr std::uint32_t WM_SETFONT = 0x0030;  // wParam: const Font* (nullptr: default)
+inline constexpr std::uint32_t WM_GETFONT = 0x0031;
 inline constexpr std::uint32_t WM_NOTIFY = 0x004E;
 inline constexpr std::uint32_t WM_NCDESTROY = 0x0082;
 inline constexpr std::uint32_t WM_NCHITTEST = 0x0084;
@@ -62,6 +66,7 @@ inline constexpr std::uint32_t WM_SYSCOMMAND = 0x0112;
 inline constexpr std::uint32_t WM_TIMER = 0x0113;
 inline constexpr std::uint32_t WM_HSCROLL = 0x0114;
 inline constexpr std::uint32_t WM_VSCROLL = 0x0115;
+inline constexpr std::uint32_t WM_CTLCOLOREDIT = 0x0133;
 inline constexpr std::uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr std::uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr std::uint32_t WM_LBUTTONUP = 0x0202;
@@ -77,6 +82,10 @@ inline constexpr std::uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr std::uint32_t WM_ENTERSIZEMOVE = 0x0231;
 inline constexpr std::uint32_t WM_EXITSIZEMOVE = 0x0232;
 inline constexpr std::uint32_t WM_MOUSELEAVE = 0x02A3;
+inline constexpr std::uint32_t WM_CUT = 0x0300;
+inline constexpr std::uint32_t WM_COPY = 0x0301;
+inline constexpr std::uint32_t WM_PASTE = 0x0302;
+inline constexpr std::uint32_t WM_CLEAR = 0x0303;
 inline constexpr std::uint32_t WM_PRINT = 0x0317;
 inline constexpr std::uint32_t WM_USER = 0x0400;
 inline constexpr std::uint32_t WM_APP = 0x8000;
@@ -126,7 +135,7 @@ struct Message {
     std::uint32_t message = WM_NULL;
     WParam wParam = 0;
     LParam lParam = 0;
-    std::uint64_t time = 0;  // milliseconds of the monotonic clock when queued
+    std::uint64_t time = 0;  // TimerClockNowMs() when queued (timer.h)
 };
 
 // The calling thread's id in this layer (a small number, stable for the

@@ -1,11 +1,62 @@
 // Window and thread timers, kept in the owning thread's queue.
 #include "platform/windows/timer.h"
 
+#include <atomic>
+#include <cassert>
+#include <chrono>
+
 #include "platform/windows/window_internal.h"
 
 namespace zeph::platform {
 
 using internal::Sys;
+
+namespace {
+
+// The manual clock's reading; meaningful while g_manualActive is set.
+std::atomic<bool> g_manualActive{false};
+std::atomic<std::uint64_t> g_manualNow{0};
+// What manual clocks moved ahead of the monotonic clock: added afterwards so
+// that the timer clock never runs backwards.
+std::atomic<std::uint64_t> g_aheadMs{0};
+
+// Every thread re-checks its timers: a manual advance may have made some due.
+void WakeAllQueues() {
+    std::lock_guard lock(Sys().m);
+    for (auto& [id, q] : Sys().queues) {
+        internal::WakeQueueLocked(*q);
+    }
+}
+
+}  // namespace
+
+std::uint64_t TimerClockNowMs() {
+    if (g_manualActive.load(std::memory_order_acquire)) {
+        return g_manualNow.load(std::memory_order_acquire);
+    }
+    return TickCount() + g_aheadMs.load(std::memory_order_acquire);
+}
+
+ManualTimerClock::ManualTimerClock() {
+    assert(!g_manualActive.load() && "a ManualTimerClock is already active");
+    g_manualNow.store(TimerClockNowMs(), std::memory_order_release);
+    g_manualActive.store(true, std::memory_order_release);
+}
+
+ManualTimerClock::~ManualTimerClock() {
+    const std::uint64_t manual = g_manualNow.load(std::memory_order_acquire);
+    const std::uint64_t real = TickCount();
+    if (manual > real + g_aheadMs.load()) {
+        g_aheadMs.store(manual - real, std::memory_order_release);
+    }
+    g_manualActive.store(false, std::memory_order_release);
+    WakeAllQueues();
+}
+
+void ManualTimerClock::Advance(std::uint64_t ms) {
+    g_manualNow.fetch_add(ms, std::memory_order_acq_rel);
+    WakeAllQueues();
+}
 
 std::uintptr_t SetTimer(WindowHandle hwnd, std::uintptr_t id, unsigned periodMs) {
     std::lock_guard lock(Sys().m);
@@ -22,7 +73,7 @@ std::uintptr_t SetTimer(WindowHandle hwnd, std::uintptr_t id, unsigned periodMs)
     }
     // A zero period would spin: the shortest is one millisecond.
     periodMs = std::max(periodMs, 1u);
-    const std::uint64_t due = TickCount() + periodMs;
+    const std::uint64_t due = TimerClockNowMs() + periodMs;
     for (auto& t : q->timers) {
         if (t.hwnd == hwnd && t.id == id) {
             t.period = periodMs;
@@ -45,7 +96,7 @@ bool KillTimer(WindowHandle hwnd, std::uintptr_t id) {
 
 namespace internal {
 
-std::optional<Message> DueTimerLocked(ThreadQueue& queue, bool remove, std::uint64_t now) {
+std::optional<Message> DueTimerLocked(ThreadQueue& queue, Removal removal, std::uint64_t now) {
     Timer* earliest = nullptr;
     for (auto& t : queue.timers) {
         if (t.due <= now && (earliest == nullptr || t.due < earliest->due)) {
@@ -56,11 +107,15 @@ std::optional<Message> DueTimerLocked(ThreadQueue& queue, bool remove, std::uint
         return std::nullopt;
     }
     Message msg{earliest->hwnd, WM_TIMER, earliest->id, 0, now};
-    if (remove) {
+    if (removal == Removal::Remove) {
         // Missed periods collapse into this one message.
         earliest->due = now + earliest->period;
     }
     return msg;
+}
+
+bool TimerClockIsManual() {
+    return g_manualActive.load(std::memory_order_acquire);
 }
 
 std::optional<std::uint64_t> NextTimerDueLocked(const ThreadQueue& queue) {

@@ -1,8 +1,12 @@
 // Windows: creation, the window procedure, placement, visibility, focus,
 // mouse capture, painting and the choice of backend.
 //
-// A window belongs to the thread that created it; its procedure runs on
-// that thread. Top-level windows map to native windows of the backend
+// A window belongs to the thread that created it, except that a top-level
+// window asked for on another thread than the UI thread is created on the UI
+// thread (ui_thread.h); its procedure runs on the owning thread. Placement,
+// visibility, text, layered updates, enabling and destruction called from
+// another thread run on the owning thread and wait for it. Top-level windows map to native windows
+// of the backend
 // (`sdl`) or live in memory (`headless`); child windows always live inside
 // their top-level window, which draws them in its surface. Top-level
 // rectangles are in screen coordinates, child rectangles in their parent's
@@ -76,6 +80,11 @@ inline constexpr WindowHandle HWND_TOP = 0;
 inline constexpr WindowHandle HWND_BOTTOM = 1;
 inline constexpr WindowHandle HWND_TOPMOST = static_cast<WindowHandle>(-1);
 inline constexpr WindowHandle HWND_NOTOPMOST = static_cast<WindowHandle>(-2);
+// As WindowParams::parent: a message-only window. It receives messages and
+// timers on the thread that made it (also off the UI thread), is never shown,
+// painted, activated or focused, takes no input, and is not one of the
+// top-level windows.
+inline constexpr WindowHandle HWND_MESSAGE = static_cast<WindowHandle>(-3);
 
 // GetWindowLong indexes.
 inline constexpr int GWL_EXSTYLE = -20;
@@ -88,14 +97,18 @@ using WindowProc = std::function<LResult(WindowHandle, std::uint32_t, WParam, LP
 
 struct WindowParams {
     WindowProc proc;
-    std::u16string title;
+    // A class the layer provides ("Edit", edit_control.h) brings its own
+    // procedure instead of `proc`; an unknown name fails the creation.
+    std::u16string className;
+    std::u16string title;  // an edit control's first text
     std::uint32_t style = WS_POPUP;
     std::uint32_t exStyle = 0;
     std::uint32_t classStyle = CS_DBLCLKS;
     // Screen coordinates for a top-level window, parent client coordinates
     // for a child (WS_CHILD) window.
     Rect rect;
-    WindowHandle parent = 0;      // the parent of a child, the owner of a top-level window
+    // The parent of a child, the owner of a top-level window, or HWND_MESSAGE.
+    WindowHandle parent = 0;
     int controlId = 0;            // children only
     void* createParam = nullptr;  // passed as lParam of WM_CREATE
 };
@@ -117,24 +130,31 @@ bool DestroyWindow(WindowHandle hwnd);
 bool IsWindow(WindowHandle hwnd);
 ThreadId GetWindowThreadId(WindowHandle hwnd);
 
-// What a window procedure does not handle itself: WM_CLOSE destroys the
-// window, WM_SYSCOMMAND moves, sizes, minimises, maximises and restores,
-// WM_NCHITTEST answers HTCLIENT, WM_SETCURSOR asks the parent and then sets
-// the arrow (or the resize cursor of a border zone), WM_PAINT validates,
-// WM_NCLBUTTONDOWN on a caption or border starts a move or size,
-// WM_GETMINMAXINFO keeps the defaults.
+// What a window procedure does not handle itself: WM_SETTEXT and WM_GETTEXT
+// keep the title, WM_CLOSE destroys the window, WM_SYSCOMMAND moves, sizes, minimises, maximises
+// and restores, WM_NCHITTEST answers HTCLIENT, WM_SETCURSOR asks the parent and then sets the arrow
+// (or the resize cursor of a border zone), WM_PAINT validates, WM_NCLBUTTONDOWN on a caption or
+// border starts a move or size, WM_GETMINMAXINFO keeps the defaults.
 LResult DefWindowProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam);
 // Replaces the window's procedure; returns the previous one.
 WindowProc SetWindowProc(WindowHandle hwnd, WindowProc proc);
 
 WindowHandle GetParent(WindowHandle hwnd);  // a child's parent, else the owner
 WindowHandle GetAncestorTopLevel(WindowHandle hwnd);
+// The top-level windows (hidden ones too, message-only ones not), front
+// first.
+std::vector<WindowHandle> GetTopLevelWindows();
 std::vector<WindowHandle> GetChildren(WindowHandle hwnd);
 WindowHandle GetDlgItem(WindowHandle parent, int controlId);
 int GetDlgCtrlID(WindowHandle hwnd);
 std::intptr_t GetWindowLong(WindowHandle hwnd, int index);
 std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value);
 
+// The class name given at creation ("" for windows with their own procedure).
+std::u16string GetClassName(WindowHandle hwnd);
+
+// Through WM_SETTEXT, WM_GETTEXTLENGTH and WM_GETTEXT, which DefWindowProc
+// answers with the window's title and an edit control with its text.
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text);
 std::u16string GetWindowText(WindowHandle hwnd);
 
@@ -201,8 +221,19 @@ class PaintScope {
     std::unique_ptr<DeviceContext> m_dc;
 };
 
+// The window's shape (SetWindowRgn): only pixels inside the region (window
+// coordinates) are painted, shown and hit; outside it the window is not
+// there and the mouse reaches what lies beneath. Nothing = the whole window.
+// The window repaints. Use an exact region (Region::Exact, region_shapes.h)
+// for shapes of many pieces.
+bool SetWindowRgn(WindowHandle hwnd, std::optional<Region> region);
+std::optional<Region> GetWindowRgn(WindowHandle hwnd);
+
 // Layered windows: the picture is the window's content with per-pixel
 // alpha and the constant opacity; position and size follow the picture.
+// Fully transparent pixels are not part of the window for the mouse. Where
+// the desktop cannot blend per pixel (docs/ui-engine.md), the SDL backend
+// shows the picture's opaque pixels only.
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity);
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity);
@@ -214,7 +245,9 @@ Bitmap CaptureWindow(WindowHandle hwnd);
 // The screen, for centring and maximising.
 Rect GetScreenRect();
 Rect GetWorkArea();
-// Scale factor of the display (1.0 = 96 dpi) when the backend knows one.
+// The desktop's logical scale factor (1.0 = 100%, desktop_scale.h gives the
+// sources) when the backend has a desktop: the SDL backend always answers,
+// headless never.
 std::optional<double> GetDisplayScale();
 
 enum class BackendKind { Headless, Sdl };

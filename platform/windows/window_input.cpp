@@ -2,6 +2,7 @@
 // messages (capture, hit test, cursor, client and non-client messages,
 // mouse-leave tracking), the move and size loop, and the key state.
 #include "platform/windows/input.h"
+#include "platform/windows/timer.h"
 #include "platform/windows/window_internal.h"
 
 namespace zeph::platform {
@@ -21,7 +22,8 @@ bool IsMouse(InputEvent::Kind k) {
 WindowHandle TopLevelAtLocked(Point p) {
     for (WindowHandle h : Sys().zorder) {
         auto rec = FindLocked(h);
-        if (rec && (rec->style & WS_VISIBLE) != 0 && !rec->minimized && rec->rect.Contains(p)) {
+        if (rec && (rec->style & WS_VISIBLE) != 0 && !rec->minimized &&
+            internal::HitsWindowLocked(*rec, {p.x - rec->rect.left, p.y - rec->rect.top})) {
             return h;
         }
     }
@@ -40,7 +42,9 @@ WindowHandle DeepestChildLocked(WindowHandle top, Point screen) {
         WindowHandle next = 0;
         for (auto it = rec->children.rbegin(); it != rec->children.rend(); ++it) {
             auto child = FindLocked(*it);
-            if (child && (child->style & WS_VISIBLE) != 0 && child->rect.Contains(local)) {
+            if (child && (child->style & WS_VISIBLE) != 0 &&
+                internal::HitsWindowLocked(
+                    *child, {local.x - child->rect.left, local.y - child->rect.top})) {
                 next = *it;
                 local = {local.x - child->rect.left, local.y - child->rect.top};
                 rec = child;
@@ -89,7 +93,7 @@ void LeaveHoverLocked(WindowHandle next) {
     if (rec && rec->trackLeave) {
         rec->trackLeave = false;
         if (auto q = internal::QueueLocked(rec->thread)) {
-            q->items.emplace_back(Message{old, WM_MOUSELEAVE, 0, 0, TickCount()});
+            q->items.emplace_back(Message{old, WM_MOUSELEAVE, 0, 0, TimerClockNowMs()});
             internal::WakeQueueLocked(*q);
         }
     }
@@ -223,9 +227,10 @@ std::optional<Message> RouteMouse(const InputEvent& e) {
         captured = true;
     } else {
         WindowHandle top = 0;
-        if (auto rec = FindLocked(e.window); rec && !rec->IsChild() &&
-                                             (rec->style & WS_VISIBLE) != 0 &&
-                                             rec->rect.Contains(e.screen)) {
+        if (auto rec = FindLocked(e.window);
+            rec && !rec->IsChild() && (rec->style & WS_VISIBLE) != 0 &&
+            internal::HitsWindowLocked(*rec,
+                                       {e.screen.x - rec->rect.left, e.screen.y - rec->rect.top})) {
             top = e.window;
         } else {
             top = TopLevelAtLocked(e.screen);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,10 @@ class Backend {
     virtual void SetOpacity(WindowHandle hwnd, std::uint8_t opacity) = 0;
     virtual void SetTopmost(WindowHandle hwnd, bool topmost) = 0;
     virtual void Raise(WindowHandle hwnd) = 0;
+    // The native windows' z-order, front first, after a change.
+    virtual void Restack(const std::vector<WindowHandle>& frontFirst) = 0;
+    // The window's shape (window coordinates); nothing = the whole window.
+    virtual void SetShape(WindowHandle hwnd, const std::optional<Region>& region) = 0;
     // Shows the `dirty` part of the window's content.
     virtual void Present(WindowHandle hwnd, const Bitmap& content, const Rect& dirty) = 0;
     // Called after a top-level window's content changed and when it goes.
@@ -68,10 +73,13 @@ struct Timer {
     std::uint64_t due = 0;
 };
 
+// A message sent from another thread, or a call to run there (`call` set).
 struct SentItem {
     Message msg;
+    std::function<void()> call;
     LResult result = 0;
     bool done = false;
+    bool abandoned = false;  // the target thread ended before handling it
     ThreadId sender = 0;
 };
 
@@ -97,6 +105,7 @@ struct WindowRecord {
     WindowHandle owner = 0;   // top-level windows
     ThreadId thread = 0;
     WindowProc proc;
+    std::u16string className;  // a built-in class, or empty
     std::u16string title;
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
@@ -108,7 +117,10 @@ struct WindowRecord {
     bool minimized = false;
     bool maximized = false;
     bool wasMaximizedBeforeMinimize = false;
-    bool native = false;  // the backend made a native window for it
+    bool native = false;           // the backend made a native window for it
+    bool messageOnly = false;      // made with parent HWND_MESSAGE
+    bool belowOwner = false;       // stacked directly behind its owner, not in front
+    std::optional<Region> region;  // the window's shape, window coordinates
     bool destroying = false;
     bool trackLeave = false;
     Region update;                       // client coordinates
@@ -159,15 +171,65 @@ bool IsVisibleLocked(const WindowRecord& rec);
 // visible children beneath it.
 void InvalidateLocked(WindowRecord& rec, const Rect& rect);
 
+// Runs `fn` on `thread` the way a sent message runs there (inside its
+// message retrieval, including nested loops) and waits, answering messages
+// sent to the calling thread meanwhile. On the calling thread itself it runs
+// at once. False when the thread has no queue or ended before running it.
+bool CallOnThread(ThreadId thread, const std::function<void()>& fn);
+// The procedure of a built-in window class (window_classes.cpp); nothing for
+// a name the layer does not know.
+WindowProc BuiltInClassProc(const WindowParams& params);
+WindowProc MakeEditProc(const WindowParams& params);
+
+// A window call made on a thread that does not own the window runs on the
+// owner's thread, where its procedure and the backend expect it. Returns the
+// forwarded call's result, or nothing when the caller owns the window (or it
+// does not exist) and goes on itself.
+template <class R, class F>
+std::optional<R> ForwardToOwner(WindowHandle hwnd, F&& call) {
+    const ThreadId owner = GetWindowThreadId(hwnd);
+    if (owner == 0 || owner == GetCurrentThreadId()) {
+        return std::nullopt;
+    }
+    R result{};
+    if (!CallOnThread(owner, [&] { result = call(); })) {
+        return R{};
+    }
+    return result;
+}
+
+// The thread that owns top-level windows asked for from other threads: the
+// one SetUiThread named, else the SDL backend's event thread, else 0.
+ThreadId UiThread();
+
+// Z-order of top-level windows (window_stacking.cpp). Owned windows follow
+// their owner: in front of it, or directly behind it when placed there.
+void RaiseLocked(WindowRecord& rec);
+void PlaceBehindLocked(WindowRecord& rec, WindowHandle above);
+void LowerToBottomLocked(WindowRecord& rec);
+// Hands the backend the native windows' z-order; without the lock.
+void SyncNativeStacking();
+
+// Whether the point (window coordinates) belongs to the window: inside its
+// rectangle and shape, and for a layered window not on a fully transparent
+// pixel.
+bool HitsWindowLocked(const WindowRecord& rec, Point local);
+
 // Routes one input event on the owning thread; nothing when it was used up
 // (moves of a size/move loop, leave bookkeeping).
 std::optional<Message> RouteInput(const InputEvent& event);
 // Starts the move (edge 0) or size loop of a top-level window.
 void BeginSizeMove(WindowHandle hwnd, int edge);
 
+// Whether taking a message out of the queue removes it (PM_REMOVE).
+enum class Removal { Keep, Remove };
+
 // Timers of the calling thread's queue.
-std::optional<Message> DueTimerLocked(ThreadQueue& queue, bool remove, std::uint64_t now);
+std::optional<Message> DueTimerLocked(ThreadQueue& queue, Removal removal, std::uint64_t now);
 std::optional<std::uint64_t> NextTimerDueLocked(const ThreadQueue& queue);
+// True while a ManualTimerClock lives: timer due times are then no reason to
+// wake up on real time.
+bool TimerClockIsManual();
 void RemoveTimersLocked(WindowHandle hwnd);
 
 // Native window events reported by a backend.

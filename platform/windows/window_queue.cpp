@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/windows/message.h"
+#include "platform/windows/timer.h"
 #include "platform/windows/window_internal.h"
 
 namespace zeph::platform {
@@ -38,6 +39,7 @@ QueueOwner::~QueueOwner() {
         queue->alive = false;
         for (auto& item : queue->sent) {
             item->done = true;
+            item->abandoned = true;
             if (auto sender = QueueLocked(item->sender)) {
                 sender->cv.notify_all();
             }
@@ -102,7 +104,7 @@ void WakeQueueLocked(ThreadQueue& queue) {
 
 namespace {
 
-std::uint64_t NowMs() {
+std::uint64_t MonotonicNowMs() {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -122,17 +124,41 @@ LResult CallProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam
                 : DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// Runs one message sent from another thread; the lock is released while the
-// procedure runs.
+// Runs one message or call sent from another thread; the lock is released
+// while it runs.
 void ProcessSent(std::unique_lock<std::mutex>& lock, const std::shared_ptr<SentItem>& item) {
     lock.unlock();
-    const LResult result =
-        CallProc(item->msg.hwnd, item->msg.message, item->msg.wParam, item->msg.lParam);
+    LResult result = 0;
+    if (item->call) {
+        item->call();
+    } else {
+        result = CallProc(item->msg.hwnd, item->msg.message, item->msg.wParam, item->msg.lParam);
+    }
     lock.lock();
     item->result = result;
     item->done = true;
     if (auto sender = internal::QueueLocked(item->sender)) {
         sender->cv.notify_all();
+    }
+}
+
+// Hands the item to the target thread and waits until it was handled there.
+// Messages sent to this thread meanwhile are answered, so that two threads
+// sending to each other do not deadlock.
+void SendAndWaitLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& target,
+                       const std::shared_ptr<SentItem>& item) {
+    auto me = internal::CurrentQueueLocked();
+    item->sender = me->id;
+    target.sent.push_back(item);
+    internal::WakeQueueLocked(target);
+    while (!item->done) {
+        if (!me->sent.empty()) {
+            auto incoming = me->sent.front();
+            me->sent.pop_front();
+            ProcessSent(lock, incoming);
+            continue;
+        }
+        me->cv.wait(lock);
     }
 }
 
@@ -163,9 +189,14 @@ WindowHandle FindPaintLocked(ThreadId thread) {
     return best;
 }
 
+// Whether a retrieval waits for a message or returns when there is none.
+enum class Waiting { Return, Wait };
+
 // The heart of GetMessage and PeekMessage. Returns true with a message in
-// `out` (WM_QUIT included), false when nothing is there and `wait` is off.
-bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool remove, bool wait) {
+// `out` (WM_QUIT included), false when nothing is there and it does not wait.
+bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, internal::Removal removal,
+                 Waiting waiting) {
+    const bool remove = removal == internal::Removal::Remove;
     auto wanted = [&](std::uint32_t m) {
         return (first == 0 && last == 0) || (m >= first && m <= last);
     };
@@ -206,7 +237,7 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool rem
             std::optional<Message> message = internal::RouteInput(event);
             lock.lock();
             if (message) {
-                message->time = NowMs();
+                message->time = TimerClockNowMs();
                 q->items.insert(
                     q->items.begin() + static_cast<std::ptrdiff_t>(std::min(i, q->items.size())),
                     *message);
@@ -219,7 +250,7 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool rem
         }
 
         if (q->quit && wanted(WM_QUIT)) {
-            out = Message{0, WM_QUIT, static_cast<WParam>(q->quitCode), 0, NowMs()};
+            out = Message{0, WM_QUIT, static_cast<WParam>(q->quitCode), 0, TimerClockNowMs()};
             if (remove) {
                 q->quit = false;
             }
@@ -227,13 +258,13 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool rem
         }
         if (wanted(WM_PAINT)) {
             if (WindowHandle hwnd = FindPaintLocked(q->id)) {
-                out = Message{hwnd, WM_PAINT, 0, 0, NowMs()};
+                out = Message{hwnd, WM_PAINT, 0, 0, TimerClockNowMs()};
                 return true;
             }
         }
-        const std::uint64_t now = NowMs();
+        const std::uint64_t now = TimerClockNowMs();
         if (wanted(WM_TIMER)) {
-            if (auto timer = internal::DueTimerLocked(*q, remove, now)) {
+            if (auto timer = internal::DueTimerLocked(*q, removal, now)) {
                 out = *timer;
                 return true;
             }
@@ -242,31 +273,37 @@ bool NextMessage(Message& out, std::uint32_t first, std::uint32_t last, bool rem
         lock.unlock();
         const int idleMs = backend.IdleWork();
         lock.lock();
-        if (!q->items.empty() || !q->sent.empty()) {
+        // A manual clock that advanced while the lock was free woke nobody.
+        if (!q->items.empty() || !q->sent.empty() || TimerClockNowMs() != now) {
             continue;
         }
-        if (!wait) {
+        if (waiting == Waiting::Return) {
             return false;
         }
-        std::optional<std::uint64_t> deadline = internal::NextTimerDueLocked(*q);
+        // How long nothing needs this thread: until the next timer (on real
+        // time only; a manual clock wakes the thread when it advances) or
+        // the backend's idle work.
+        std::optional<std::uint64_t> waitMs;
+        if (!internal::TimerClockIsManual()) {
+            if (auto due = internal::NextTimerDueLocked(*q)) {
+                waitMs = *due > now ? *due - now : 0;
+            }
+        }
         if (idleMs >= 0) {
-            const std::uint64_t idleDue = now + static_cast<std::uint64_t>(idleMs);
-            deadline = deadline ? std::min(*deadline, idleDue) : idleDue;
+            const auto idle = static_cast<std::uint64_t>(idleMs);
+            waitMs = waitMs ? std::min(*waitMs, idle) : idle;
         }
         if (eventThread) {
             // Native events and wake-ups both end the backend's wait.
-            int timeout = 250;
-            if (deadline) {
-                timeout = static_cast<int>(
-                    std::min<std::uint64_t>(*deadline > now ? *deadline - now : 0, 250));
-            }
+            const int timeout =
+                static_cast<int>(std::min<std::uint64_t>(waitMs.value_or(250), 250));
             lock.unlock();
             if (timeout > 0) {
                 backend.PumpEvents(timeout);
             }
             lock.lock();
-        } else if (deadline) {
-            q->cv.wait_for(lock, std::chrono::milliseconds(*deadline > now ? *deadline - now : 0));
+        } else if (waitMs) {
+            q->cv.wait_for(lock, std::chrono::milliseconds(*waitMs));
         } else {
             q->cv.wait(lock);
         }
@@ -282,7 +319,7 @@ ThreadId GetCurrentThreadId() {
 }
 
 std::uint64_t TickCount() {
-    return NowMs();
+    return MonotonicNowMs();
 }
 
 bool PostMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam) {
@@ -300,7 +337,7 @@ bool PostMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam
     if (!q || !q->alive) {
         return false;
     }
-    q->items.emplace_back(Message{hwnd, message, wParam, lParam, NowMs()});
+    q->items.emplace_back(Message{hwnd, message, wParam, lParam, TimerClockNowMs()});
     internal::WakeQueueLocked(*q);
     return true;
 }
@@ -312,7 +349,7 @@ bool PostThreadMessage(ThreadId thread, std::uint32_t message, WParam wParam, LP
     if (!q || !q->alive) {
         return false;
     }
-    q->items.emplace_back(Message{0, message, wParam, lParam, NowMs()});
+    q->items.emplace_back(Message{0, message, wParam, lParam, TimerClockNowMs()});
     internal::WakeQueueLocked(*q);
     return true;
 }
@@ -332,25 +369,32 @@ LResult SendMessage(WindowHandle hwnd, std::uint32_t message, WParam wParam, LPa
     if (!target || !target->alive) {
         return 0;
     }
-    auto me = internal::CurrentQueueLocked();
     auto item = std::make_shared<SentItem>();
-    item->msg = Message{hwnd, message, wParam, lParam, NowMs()};
-    item->sender = me->id;
-    target->sent.push_back(item);
-    internal::WakeQueueLocked(*target);
-    while (!item->done) {
-        // Messages sent to this thread meanwhile are answered, so that two
-        // threads sending to each other do not deadlock.
-        if (!me->sent.empty()) {
-            auto incoming = me->sent.front();
-            me->sent.pop_front();
-            ProcessSent(lock, incoming);
-            continue;
-        }
-        me->cv.wait(lock);
-    }
+    item->msg = Message{hwnd, message, wParam, lParam, TimerClockNowMs()};
+    SendAndWaitLocked(lock, *target, item);
     return item->result;
 }
+
+namespace internal {
+
+bool CallOnThread(ThreadId thread, const std::function<void()>& fn) {
+    std::unique_lock lock(Sys().m);
+    if (thread == GetCurrentThreadId()) {
+        lock.unlock();
+        fn();
+        return true;
+    }
+    auto target = QueueLocked(thread);
+    if (!target || !target->alive) {
+        return false;
+    }
+    auto item = std::make_shared<SentItem>();
+    item->call = fn;
+    SendAndWaitLocked(lock, *target, item);
+    return !item->abandoned;
+}
+
+}  // namespace internal
 
 void PostQuitMessage(int exitCode) {
     std::lock_guard lock(Sys().m);
@@ -361,17 +405,20 @@ void PostQuitMessage(int exitCode) {
 }
 
 bool GetMessage(Message& msg) {
-    NextMessage(msg, 0, 0, true, true);
+    NextMessage(msg, 0, 0, internal::Removal::Remove, Waiting::Wait);
     return msg.message != WM_QUIT;
 }
 
 bool PeekMessage(Message& msg, std::uint32_t first, std::uint32_t last, unsigned remove) {
-    return NextMessage(msg, first, last, (remove & PM_REMOVE) != 0, false);
+    return NextMessage(
+        msg, first, last,
+        (remove & PM_REMOVE) != 0 ? internal::Removal::Remove : internal::Removal::Keep,
+        Waiting::Return);
 }
 
 void WaitMessage() {
     Message msg;
-    NextMessage(msg, 0, 0, false, true);
+    NextMessage(msg, 0, 0, internal::Removal::Keep, Waiting::Wait);
 }
 
 bool TranslateMessage(const Message& msg) {
@@ -397,7 +444,7 @@ bool TranslateMessage(const Message& msg) {
     }
     std::lock_guard lock(Sys().m);
     auto q = internal::CurrentQueueLocked();
-    q->items.emplace_front(Message{msg.hwnd, WM_CHAR, ch, msg.lParam, NowMs()});
+    q->items.emplace_front(Message{msg.hwnd, WM_CHAR, ch, msg.lParam, TimerClockNowMs()});
     return true;
 }
 

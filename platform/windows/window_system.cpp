@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "platform/drawing/region_shapes.h"
 #include "platform/windows/window.h"
 #include "platform/windows/window_internal.h"
 
@@ -175,7 +176,18 @@ Backend* NativeBackendFor(const WindowRecord& rec) {
     return rec.native ? Sys().backend.get() : nullptr;
 }
 
-void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
+// Which of WM_MOVE and WM_SIZE a placement change sends.
+enum class MoveNotice { Skip, Send };
+enum class SizeNotice { Skip, Send };
+
+MoveNotice MoveNoticeIf(bool moved) {
+    return moved ? MoveNotice::Send : MoveNotice::Skip;
+}
+SizeNotice SizeNoticeIf(bool resized) {
+    return resized ? SizeNotice::Send : SizeNotice::Skip;
+}
+
+void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNotice) {
     Rect rect;
     bool maximized = false;
     bool minimized = false;
@@ -189,10 +201,10 @@ void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
         maximized = rec->maximized;
         minimized = rec->minimized;
     }
-    if (moved) {
+    if (moveNotice == MoveNotice::Send) {
         SendMessage(hwnd, WM_MOVE, 0, MakeLParam(rect.left, rect.top));
     }
-    if (resized) {
+    if (sizeNotice == SizeNotice::Send) {
         const WParam kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
         SendMessage(hwnd, WM_SIZE, kind, minimized ? 0 : MakeLParam(rect.Width(), rect.Height()));
     }
@@ -200,7 +212,7 @@ void SendSizeAndMove(WindowHandle hwnd, bool moved, bool resized) {
 
 // Keeps the content of a resized top-level window where it still fits.
 void ResizeSurfaceLocked(WindowRecord& rec) {
-    if (rec.IsChild() || (rec.exStyle & WS_EX_LAYERED) != 0) {
+    if (rec.IsChild() || rec.messageOnly || (rec.exStyle & WS_EX_LAYERED) != 0) {
         return;
     }
     const int w = rec.rect.Width();
@@ -214,23 +226,6 @@ void ResizeSurfaceLocked(WindowRecord& rec) {
         dc.Blit(*rec.surface, Rect{0, 0, rec.surface->Width(), rec.surface->Height()}, Point{});
     }
     rec.surface = std::move(surface);
-}
-
-void RaiseLocked(WindowRecord& rec) {
-    auto& z = Sys().zorder;
-    std::erase(z, rec.handle);
-    // Topmost windows stay ahead of the others.
-    auto pos = z.begin();
-    if ((rec.exStyle & WS_EX_TOPMOST) == 0) {
-        while (pos != z.end()) {
-            auto other = FindLocked(*pos);
-            if (!other || (other->exStyle & WS_EX_TOPMOST) == 0) {
-                break;
-            }
-            ++pos;
-        }
-    }
-    z.insert(pos, rec.handle);
 }
 
 void CollectSubtreeLocked(WindowHandle hwnd, std::vector<WindowHandle>& out) {
@@ -249,18 +244,34 @@ bool OnOwnThread(const WindowRecord& rec) {
 }  // namespace
 
 WindowHandle CreateWindow(const WindowParams& params) {
+    const bool messageOnly = params.parent == HWND_MESSAGE;
+    const bool child = (params.style & WS_CHILD) != 0 && !messageOnly;
+    if ((params.style & WS_CHILD) == 0 && !messageOnly) {
+        const ThreadId ui = internal::UiThread();
+        if (ui != 0 && ui != GetCurrentThreadId()) {
+            WindowHandle made = 0;
+            internal::CallOnThread(ui, [&] { made = CreateWindow(params); });
+            return made;
+        }
+    }
+    WindowProc proc = params.proc;
+    if (!params.className.empty()) {
+        proc = internal::BuiltInClassProc(params);
+        if (!proc) {
+            return 0;
+        }
+    }
     System& s = Sys();
     auto rec = std::make_shared<WindowRecord>();
     Backend* backend = nullptr;
     {
         std::lock_guard lock(s.m);
-        const bool child = (params.style & WS_CHILD) != 0;
         if (child) {
             auto parent = FindLocked(params.parent);
             if (!parent || !OnOwnThread(*parent)) {
                 return 0;
             }
-        } else {
+        } else if (!messageOnly) {
             backend = &internal::BackendLocked();
             if (backend->Kind() == BackendKind::Sdl && s.eventThread != GetCurrentThreadId()) {
                 std::fprintf(stderr,
@@ -274,10 +285,12 @@ WindowHandle CreateWindow(const WindowParams& params) {
         rec->handle = s.nextHandle++;
         rec->thread = GetCurrentThreadId();
         internal::CurrentQueueLocked();
-        rec->proc = params.proc;
+        rec->proc = std::move(proc);
+        rec->className = params.className;
         rec->title = params.title;
-        rec->style = params.style & ~WS_VISIBLE;
+        rec->style = params.style & ~(WS_VISIBLE | (messageOnly ? WS_CHILD : 0u));
         rec->exStyle = params.exStyle;
+        rec->messageOnly = messageOnly;
         rec->classStyle = params.classStyle;
         rec->rect = params.rect;
         if (rec->rect.right < rec->rect.left) {
@@ -291,12 +304,12 @@ WindowHandle CreateWindow(const WindowParams& params) {
             rec->parent = params.parent;
             rec->controlId = params.controlId;
             FindLocked(params.parent)->children.push_back(rec->handle);
-        } else {
+        } else if (!messageOnly) {
             rec->owner = params.parent;
         }
         s.windows[rec->handle] = rec;
-        if (!child) {
-            RaiseLocked(*rec);
+        if (!child && !messageOnly) {
+            internal::RaiseLocked(*rec);
             ResizeSurfaceLocked(*rec);
         }
     }
@@ -312,18 +325,25 @@ WindowHandle CreateWindow(const WindowParams& params) {
             return 0;
         }
     }
+    if (!child && !messageOnly) {
+        internal::SyncNativeStacking();
+    }
     if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LParam>(params.createParam)) == -1) {
         DestroyWindow(hwnd);
         return 0;
     }
-    SendSizeAndMove(hwnd, true, true);
-    if ((params.style & WS_VISIBLE) != 0 && IsWindow(hwnd)) {
+    SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Send);
+    if ((params.style & WS_VISIBLE) != 0 && !messageOnly && IsWindow(hwnd)) {
         ShowWindow(hwnd, (params.exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     }
     return IsWindow(hwnd) ? hwnd : 0;
 }
 
 bool DestroyWindow(WindowHandle hwnd) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return DestroyWindow(hwnd); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     std::vector<WindowHandle> owned;
     {
@@ -441,8 +461,55 @@ ThreadId GetWindowThreadId(WindowHandle hwnd) {
     return rec ? rec->thread : 0;
 }
 
+namespace {
+
+// DefWindowProc's WM_SETTEXT: the title, also the native window's.
+LResult StoreTitle(WindowHandle hwnd, const char16_t* text) {
+    Backend* backend = nullptr;
+    std::u16string title = text != nullptr ? std::u16string(text) : std::u16string();
+    {
+        std::lock_guard lock(Sys().m);
+        auto rec = FindLocked(hwnd);
+        if (!rec) {
+            return 0;
+        }
+        rec->title = title;
+        backend = NativeBackendFor(*rec);
+    }
+    if (backend != nullptr) {
+        backend->SetTitle(hwnd, title);
+    }
+    return 1;
+}
+
+LResult CopyTitle(WindowHandle hwnd, WParam room, char16_t* out) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    if (!rec || out == nullptr || room == 0) {
+        return 0;
+    }
+    const std::size_t n = std::min<std::size_t>(rec->title.size(), room - 1);
+    std::copy_n(rec->title.data(), n, out);
+    out[n] = 0;
+    return static_cast<LResult>(n);
+}
+
+LResult TitleLength(WindowHandle hwnd) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    return rec ? static_cast<LResult>(rec->title.size()) : 0;
+}
+
+}  // namespace
+
 LResult DefWindowProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
+        case WM_SETTEXT:
+            return StoreTitle(hwnd, reinterpret_cast<const char16_t*>(lParam));
+        case WM_GETTEXT:
+            return CopyTitle(hwnd, wParam, reinterpret_cast<char16_t*>(lParam));
+        case WM_GETTEXTLENGTH:
+            return TitleLength(hwnd);
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -549,6 +616,11 @@ WindowHandle GetAncestorTopLevel(WindowHandle hwnd) {
     return internal::TopLevelOfLocked(hwnd);
 }
 
+std::vector<WindowHandle> GetTopLevelWindows() {
+    std::lock_guard lock(Sys().m);
+    return Sys().zorder;
+}
+
 std::vector<WindowHandle> GetChildren(WindowHandle hwnd) {
     std::lock_guard lock(Sys().m);
     auto rec = FindLocked(hwnd);
@@ -642,27 +714,30 @@ std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value) {
     return old;
 }
 
+std::u16string GetClassName(WindowHandle hwnd) {
+    std::lock_guard lock(Sys().m);
+    auto rec = FindLocked(hwnd);
+    return rec ? rec->className : std::u16string();
+}
+
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text) {
-    Backend* backend = nullptr;
-    {
-        std::lock_guard lock(Sys().m);
-        auto rec = FindLocked(hwnd);
-        if (!rec) {
-            return false;
-        }
-        rec->title = text;
-        backend = NativeBackendFor(*rec);
+    if (!IsWindow(hwnd)) {
+        return false;
     }
-    if (backend != nullptr) {
-        backend->SetTitle(hwnd, std::u16string(text));
-    }
-    return true;
+    const std::u16string terminated(text);
+    return SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LParam>(terminated.c_str())) != 0;
 }
 
 std::u16string GetWindowText(WindowHandle hwnd) {
-    std::lock_guard lock(Sys().m);
-    auto rec = FindLocked(hwnd);
-    return rec ? rec->title : std::u16string();
+    const LResult length = SendMessage(hwnd, WM_GETTEXTLENGTH);
+    if (length <= 0) {
+        return {};
+    }
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    const LResult copied =
+        SendMessage(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LParam>(text.data()));
+    text.resize(static_cast<std::size_t>(std::clamp<LResult>(copied, 0, length)));
+    return text;
 }
 
 Rect GetWindowRect(WindowHandle hwnd) {
@@ -709,6 +784,10 @@ bool MoveWindow(WindowHandle hwnd, const Rect& rect, bool repaint) {
 
 bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int cx, int cy,
                   unsigned flags) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetWindowPos(hwnd, insertAfter, x, y, cx, cy, flags); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     Rect target;
     bool topLevel = false;
@@ -748,6 +827,8 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
     Backend* backend = nullptr;
     bool topmostChange = false;
     bool topmost = false;
+    bool zorderChange = false;
+    bool activate = false;
     {
         std::lock_guard lock(s.m);
         auto rec = FindLocked(hwnd);
@@ -764,21 +845,28 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
         if (resized) {
             ResizeSurfaceLocked(*rec);
         }
-        if (topLevel && (flags & SWP_NOZORDER) == 0) {
+        if (topLevel && !rec->messageOnly && (flags & SWP_NOZORDER) == 0) {
+            zorderChange = true;
             if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
                 const bool was = (rec->exStyle & WS_EX_TOPMOST) != 0;
                 topmost = insertAfter == HWND_TOPMOST;
                 rec->exStyle =
                     topmost ? (rec->exStyle | WS_EX_TOPMOST) : (rec->exStyle & ~WS_EX_TOPMOST);
                 topmostChange = was != topmost;
-                RaiseLocked(*rec);
+                internal::RaiseLocked(*rec);
             } else if (insertAfter == HWND_BOTTOM) {
-                std::erase(s.zorder, hwnd);
-                s.zorder.push_back(hwnd);
+                internal::LowerToBottomLocked(*rec);
             } else if (insertAfter == HWND_TOP) {
-                RaiseLocked(*rec);
+                internal::RaiseLocked(*rec);
+            } else if (auto above = FindLocked(insertAfter); above && !above->IsChild()) {
+                internal::PlaceBehindLocked(*rec, insertAfter);
+            } else {
+                zorderChange = false;
             }
         }
+        activate = topLevel && !rec->messageOnly && (flags & SWP_NOACTIVATE) == 0 &&
+                   (flags & SWP_HIDEWINDOW) == 0 && (rec->exStyle & WS_EX_NOACTIVATE) == 0 &&
+                   ((rec->style & WS_VISIBLE) != 0 || (flags & SWP_SHOWWINDOW) != 0);
         if ((flags & SWP_NOREDRAW) == 0 && (moved || resized)) {
             if (rec->IsChild()) {
                 if ((rec->style & WS_VISIBLE) != 0) {
@@ -804,16 +892,27 @@ bool SetWindowPos(WindowHandle hwnd, WindowHandle insertAfter, int x, int y, int
             backend->SetTopmost(hwnd, topmost);
         }
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    if (zorderChange) {
+        internal::SyncNativeStacking();
+    }
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     if (flags & SWP_SHOWWINDOW) {
-        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+        ShowWindow(hwnd, SW_SHOWNA);
     } else if (flags & SWP_HIDEWINDOW) {
         ShowWindow(hwnd, SW_HIDE);
+    }
+    // Without SWP_NOACTIVATE the window is activated too.
+    if (activate && IsWindow(hwnd)) {
+        SetActiveWindow(hwnd);
     }
     return true;
 }
 
 bool ShowWindow(WindowHandle hwnd, int command) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return ShowWindow(hwnd, command); })) {
+        return *forwarded;
+    }
     System& s = Sys();
     bool wasVisible = false;
     bool visibilityChanged = false;
@@ -838,7 +937,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
     {
         std::lock_guard lock(s.m);
         auto rec = FindLocked(hwnd);
-        if (!rec) {
+        if (!rec || rec->messageOnly) {
             return false;
         }
         topLevel = !rec->IsChild();
@@ -948,7 +1047,7 @@ bool ShowWindow(WindowHandle hwnd, int command) {
         backend->ShowNative(hwnd, command);
     }
     if (sizeChanged || moved) {
-        SendSizeAndMove(hwnd, moved, sizeChanged);
+        SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(sizeChanged));
     }
     if (activate) {
         SetActiveWindow(hwnd);
@@ -978,6 +1077,10 @@ bool IsZoomed(WindowHandle hwnd) {
 }
 
 bool EnableWindow(WindowHandle hwnd, bool enable) {
+    if (auto forwarded =
+            internal::ForwardToOwner<bool>(hwnd, [&] { return EnableWindow(hwnd, enable); })) {
+        return *forwarded;
+    }
     bool wasDisabled = false;
     bool changed = false;
     {
@@ -1013,7 +1116,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
         std::lock_guard lock(Sys().m);
         const WindowHandle top = internal::TopLevelOfLocked(hwnd);
         auto rec = FindLocked(top);
-        if (!rec || !OnOwnThread(*rec)) {
+        if (!rec || !OnOwnThread(*rec) || rec->messageOnly) {
             return 0;
         }
         hwnd = top;
@@ -1024,7 +1127,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
         }
         q->active = hwnd;
         Sys().foreground = hwnd;
-        RaiseLocked(*rec);
+        internal::RaiseLocked(*rec);
         backend = NativeBackendFor(*rec);
         for (WindowHandle f = q->focus; f != 0;) {
             if (f == hwnd) {
@@ -1046,6 +1149,7 @@ WindowHandle SetActiveWindow(WindowHandle hwnd) {
     }
     if (backend != nullptr) {
         backend->Raise(hwnd);
+        internal::SyncNativeStacking();
     }
     return previous;
 }
@@ -1080,7 +1184,7 @@ WindowHandle SetFocus(WindowHandle hwnd) {
         previous = q->focus;
         if (hwnd != 0) {
             auto rec = FindLocked(hwnd);
-            if (!rec || !OnOwnThread(*rec)) {
+            if (!rec || !OnOwnThread(*rec) || rec->messageOnly) {
                 return 0;
             }
         }
@@ -1255,8 +1359,12 @@ PaintScope::PaintScope(WindowHandle hwnd) : m_hwnd(hwnd) {
     const Point origin = internal::OriginInTopLevelLocked(*rec);
     m_dc = std::make_unique<DeviceContext>(*top->surface);
     m_dc->SetOrigin(origin);
-    // A child is clipped to each of its ancestors' client areas.
+    // A child is clipped to each of its ancestors' client areas; every
+    // window to its own shape and its ancestors' shapes.
     Rect visible{0, 0, rec->rect.Width(), rec->rect.Height()};
+    if (rec->region) {
+        m_dc->IntersectClip(*rec->region);
+    }
     Point offset;
     for (auto cur = rec; cur && cur->IsChild();) {
         offset.x -= cur->rect.left;
@@ -1267,6 +1375,9 @@ PaintScope::PaintScope(WindowHandle hwnd) : m_hwnd(hwnd) {
         }
         visible = visible.Intersect(
             Rect{0, 0, parent->rect.Width(), parent->rect.Height()}.Offset(offset.x, offset.y));
+        if (parent->region) {
+            m_dc->IntersectClip(parent->region->Offset(offset.x, offset.y));
+        }
         cur = parent;
     }
     m_dc->IntersectClip(visible);
@@ -1299,6 +1410,10 @@ PaintScope::~PaintScope() {
 
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return UpdateLayeredWindow(hwnd, picture, position, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     Rect rect;
     bool moved = false;
@@ -1307,7 +1422,7 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
     {
         std::lock_guard lock(Sys().m);
         auto rec = FindLocked(hwnd);
-        if (!rec || rec->IsChild() || (rec->exStyle & WS_EX_LAYERED) == 0) {
+        if (!rec || rec->IsChild() || rec->messageOnly || (rec->exStyle & WS_EX_LAYERED) == 0) {
             return false;
         }
         rect = rec->rect;
@@ -1332,11 +1447,15 @@ bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional
         backend->Present(hwnd, *surface, Rect{0, 0, rect.Width(), rect.Height()});
         backend->ContentChanged(hwnd, false);
     }
-    SendSizeAndMove(hwnd, moved, resized);
+    SendSizeAndMove(hwnd, MoveNoticeIf(moved), SizeNoticeIf(resized));
     return true;
 }
 
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity) {
+    if (auto forwarded = internal::ForwardToOwner<bool>(
+            hwnd, [&] { return SetLayeredOpacity(hwnd, opacity); })) {
+        return *forwarded;
+    }
     Backend* backend = nullptr;
     {
         std::lock_guard lock(Sys().m);
@@ -1363,14 +1482,24 @@ Bitmap CaptureWindow(WindowHandle hwnd) {
     if (!top || !top->surface) {
         return Bitmap(0, 0);
     }
+    // What lies outside a shape is not shown: transparent in the capture.
     if (!rec->IsChild()) {
-        return top->surface->Clone();
+        Bitmap whole = top->surface->Clone();
+        if (top->region) {
+            ClearOutside(whole, *top->region);
+        }
+        return whole;
     }
     const Point origin = internal::OriginInTopLevelLocked(*rec);
     Bitmap part(rec->rect.Width(), rec->rect.Height());
-    DeviceContext dc(part);
-    dc.Blit(*top->surface,
-            Rect::FromSize(origin.x, origin.y, rec->rect.Width(), rec->rect.Height()), Point{});
+    {
+        DeviceContext dc(part);
+        dc.Blit(*top->surface,
+                Rect::FromSize(origin.x, origin.y, rec->rect.Width(), rec->rect.Height()), Point{});
+    }
+    if (rec->region) {
+        ClearOutside(part, *rec->region);
+    }
     return part;
 }
 
@@ -1418,7 +1547,7 @@ void NativeMoved(WindowHandle hwnd, Point topLeft) {
         }
     }
     if (moved) {
-        SendSizeAndMove(hwnd, true, false);
+        SendSizeAndMove(hwnd, MoveNotice::Send, SizeNotice::Skip);
     }
 }
 
@@ -1439,7 +1568,7 @@ void NativeResized(WindowHandle hwnd, Size size) {
         }
     }
     if (resized) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 
@@ -1462,7 +1591,7 @@ void NativeShowState(WindowHandle hwnd, int command) {
         }
     }
     if (changed) {
-        SendSizeAndMove(hwnd, false, true);
+        SendSizeAndMove(hwnd, MoveNotice::Skip, SizeNotice::Send);
     }
 }
 

@@ -69,6 +69,20 @@ TEST(Ini, EnumeratesAndReportsProblemLines) {
     EXPECT_EQ(ini.Problems()[2].line, 5);
 }
 
+TEST(Ini, LinesOfTheFirstSectionWithTheirNumbers) {
+    const IniDocument ini =
+        IniDocument::Parse(u"[a]\n; note\nx = \"1\"\n\nX=2\ny=\n[b]\nz=3\n[A]\nw=4\n");
+    const auto lines = ini.Lines(u"a");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].number, 3);
+    EXPECT_EQ(lines[0].key, u"x");
+    EXPECT_EQ(lines[0].value, u"1");  // as lookups see it
+    EXPECT_EQ(lines[1].number, 5);    // a duplicate key still listed
+    EXPECT_EQ(lines[2].number, 6);
+    EXPECT_EQ(lines[2].value, u"");
+    EXPECT_TRUE(ini.Lines(u"missing").empty());
+}
+
 TEST(Ini, FileEncodings) {
     test::TempDir dir;
     const std::string utf16 = std::string("\xFF\xFE[\0s\0]\0\n\0k\0=\0-N\n\0", 18);

@@ -172,37 +172,123 @@ TEST(Messages, PeekWithARangeLeavesOtherMessages) {
     EXPECT_FALSE(PeekMessage(m, 0, 0, PM_REMOVE));
 }
 
-TEST(Messages, TimersFireUntilKilledAndComeWithTheirId) {
-    InitWindowSystem(BackendKind::Headless);
+// Timer tests run on the manual clock: time moves only when a test says so.
+class Timers : public ::testing::Test {
+  protected:
+    void SetUp() override { InitWindowSystem(BackendKind::Headless); }
+    // The WM_TIMER messages one non-waiting retrieval after another yields.
+    static std::vector<WParam> DrainTimers() {
+        std::vector<WParam> ids;
+        Message m;
+        while (PeekMessage(m, WM_TIMER, WM_TIMER)) {
+            ids.push_back(m.wParam);
+        }
+        return ids;
+    }
+    ManualTimerClock clock;
     Recorder r;
+};
+
+TEST_F(Timers, FireWhenTheClockReachesTheirPeriodAndOnceForManyMissedPeriods) {
     const WindowHandle w = r.Create();
-    ASSERT_EQ(SetTimer(w, 7, 5), 7u);
-    int ticks = 0;
-    RunModalLoop([&] { return ticks == 3; },
-                 [&](const Message& m) {
-                     if (m.message == WM_TIMER) {
-                         EXPECT_EQ(m.hwnd, w);
-                         EXPECT_EQ(m.wParam, 7u);
-                         ++ticks;
-                     }
-                     return m.message == WM_TIMER;
-                 });
+    ASSERT_EQ(SetTimer(w, 7, 100), 7u);
+    clock.Advance(99);
+    EXPECT_TRUE(DrainTimers().empty());
+    clock.Advance(1);
+    EXPECT_EQ(DrainTimers(), (std::vector<WParam>{7}));
+    // Three and a half periods late: one message, and the next period
+    // counts from that retrieval.
+    clock.Advance(350);
+    EXPECT_EQ(DrainTimers(), (std::vector<WParam>{7}));
+    clock.Advance(99);
+    EXPECT_TRUE(DrainTimers().empty());
+    clock.Advance(1);
+    EXPECT_EQ(DrainTimers(), (std::vector<WParam>{7}));
+
     EXPECT_TRUE(KillTimer(w, 7));
     EXPECT_FALSE(KillTimer(w, 7));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Message m;
-    EXPECT_FALSE(PeekMessage(m, WM_TIMER, WM_TIMER));
+    clock.Advance(1000);
+    EXPECT_TRUE(DrainTimers().empty());
 }
 
-TEST(Messages, TimersOfADestroyedWindowStop) {
-    InitWindowSystem(BackendKind::Headless);
-    Recorder r;
+TEST_F(Timers, DueTogetherTheyComeOnePerRetrievalEarliestFirst) {
+    const WindowHandle w = r.Create();
+    SetTimer(w, 1, 30);
+    SetTimer(w, 2, 20);
+    const std::uintptr_t threadTimer = SetTimer(0, 0, 10);
+    ASSERT_NE(threadTimer, 0u);
+    clock.Advance(30);
+    Message m;
+    std::vector<std::pair<WindowHandle, WParam>> got;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(PeekMessage(m, WM_TIMER, WM_TIMER));
+        got.emplace_back(m.hwnd, m.wParam);
+    }
+    EXPECT_EQ(got,
+              (std::vector<std::pair<WindowHandle, WParam>>{{0, threadTimer}, {w, 2}, {w, 1}}));
+    EXPECT_FALSE(PeekMessage(m, WM_TIMER, WM_TIMER));
+    EXPECT_TRUE(KillTimer(0, threadTimer));
+}
+
+TEST_F(Timers, ClockStandsStillAndMessagesCarryItsTime) {
+    const std::uint64_t start = TimerClockNowMs();
+    EXPECT_EQ(clock.NowMs(), start);
+    clock.Advance(250);
+    EXPECT_EQ(TimerClockNowMs(), start + 250);
+    const WindowHandle w = r.Create();
+    PostMessage(w, WM_USER);
+    Message m;
+    ASSERT_TRUE(PeekMessage(m, WM_USER, WM_USER));
+    EXPECT_EQ(m.time, start + 250);
+}
+
+TEST(TimerClock, GoesOnWithoutRunningBackwardsWhenTheManualClockEnds) {
+    std::uint64_t manualEnd = 0;
+    {
+        ManualTimerClock clock;
+        clock.Advance(60'000);
+        manualEnd = TimerClockNowMs();
+    }
+    EXPECT_GE(TimerClockNowMs(), manualEnd);
+    EXPECT_LT(TimerClockNowMs(), manualEnd + 60'000);
+}
+
+TEST_F(Timers, AdvanceWakesAThreadWaitingInGetMessage) {
+    std::atomic<bool> armed{false};
+    std::atomic<WParam> got{0};
+    std::thread worker([&] {
+        const std::uintptr_t id = SetTimer(0, 0, 500);
+        armed = true;
+        Message m;
+        while (GetMessage(m)) {
+            if (m.message == WM_TIMER) {
+                got = id == m.wParam ? 1 : 2;
+                return;
+            }
+        }
+    });
+    while (!armed.load()) {
+        std::this_thread::yield();
+    }
+    clock.Advance(500);
+    worker.join();
+    EXPECT_EQ(got.load(), 1u);
+}
+
+TEST_F(Timers, OfADestroyedWindowStop) {
     const WindowHandle w = r.Create();
     SetTimer(w, 1, 1);
     DestroyWindow(w);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    Message m;
-    EXPECT_FALSE(PeekMessage(m, WM_TIMER, WM_TIMER));
+    clock.Advance(10);
+    EXPECT_TRUE(DrainTimers().empty());
+}
+
+TEST_F(Timers, BelongToTheWindowsThread) {
+    const WindowHandle w = r.Create();
+    std::uintptr_t fromOther = 1;
+    std::thread other([&] { fromOther = SetTimer(w, 3, 10); });
+    other.join();
+    EXPECT_EQ(fromOther, 0u);
 }
 
 TEST(Messages, ThreadMessagesGoToTheThread) {

@@ -1,7 +1,12 @@
 // Window lifetime, placement, state, activation and focus.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/windows/cursor.h"
+#include "platform/windows/timer.h"
+#include "platform/windows/ui_thread.h"
 #include "tests/platform_ui/window_fixture.h"
 
 namespace zeph::platform {
@@ -149,6 +154,63 @@ TEST_F(Windows, StylesKeepVisibilityToItsOwnCalls) {
     EXPECT_EQ(GetWindowLong(w, GWLP_USERDATA), 1234);
     SetWindowText(w, u"标题");
     EXPECT_EQ(GetWindowText(w), u"标题");
+}
+
+}  // namespace
+}  // namespace zeph::platform
+
+namespace zeph::platform {
+namespace {
+
+using test::WindowLog;
+
+class MessageOnlyWindow : public ::testing::Test {
+  protected:
+    void SetUp() override { InitWindowSystem(BackendKind::Headless); }
+    WindowHandle Create(WindowLog& log) {
+        return log.Create({0, 0, 100, 100}, WS_POPUP | WS_VISIBLE, HWND_MESSAGE);
+    }
+};
+
+TEST_F(MessageOnlyWindow, GetsMessagesAndTimersButIsNeverShownPaintedOrHit) {
+    ManualTimerClock clock;
+    WindowLog log;
+    const WindowHandle normal = log.Create({0, 0, 100, 100});
+    const WindowHandle hidden = Create(log);
+    ASSERT_NE(hidden, 0u);
+    EXPECT_EQ(log.Of(WM_CREATE, hidden).size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_FALSE(ShowWindow(hidden, SW_SHOW));
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_EQ(GetTopLevelWindows(), (std::vector<WindowHandle>{normal}));
+    EXPECT_EQ(SetActiveWindow(hidden), 0u);
+    EXPECT_EQ(GetActiveWindow(), normal);
+
+    ASSERT_EQ(SetTimer(hidden, 100, 16), 100u);
+    PostMessage(hidden, WM_USER + 1);
+    InvalidateRect(hidden, nullptr);
+    InjectClick(normal, {50, 50});
+    clock.Advance(16);
+    PumpPendingMessages();
+    EXPECT_EQ(log.Of(WM_TIMER, hidden).size(), 1u);
+    EXPECT_EQ(log.Of(WM_USER + 1, hidden).size(), 1u);
+    EXPECT_EQ(log.Of(WM_PAINT, hidden).size(), 0u);
+    // The click at the same place went to the real window only.
+    EXPECT_EQ(log.Of(WM_LBUTTONUP, normal).size(), 1u);
+    EXPECT_EQ(log.Of(WM_LBUTTONUP, hidden).size(), 0u);
+}
+
+TEST_F(MessageOnlyWindow, StaysOnTheThreadThatMadeItEvenOffTheUiThread) {
+    SetUiThread();
+    std::atomic<bool> sameThread{false};
+    std::thread worker([&] {
+        WindowLog log;
+        const WindowHandle h = Create(log);
+        sameThread = h != 0 && GetWindowThreadId(h) == GetCurrentThreadId();
+    });
+    worker.join();
+    ClearUiThread();
+    EXPECT_TRUE(sameThread.load());
 }
 
 }  // namespace

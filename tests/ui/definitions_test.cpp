@@ -176,7 +176,7 @@ TEST_F(Definitions, ElementTextGetsItsReferencesReplacedAtLoad) {
 TEST_F(Definitions, TheProgramsOwnDefinitionsAreEmbedded) {
     ResourceLocator& locator = ResourceLocator::Instance();
     locator.SetFolder(u"");
-    for (int number : {10000, 10001, 10002}) {
+    for (int number : {10000, 10001, 10002, 11001, 11008}) {
         EXPECT_TRUE(FindProgramResource("XML", number)) << number;
     }
     ASSERT_TRUE(locator.LoadStrings(10002));
@@ -186,8 +186,9 @@ TEST_F(Definitions, TheProgramsOwnDefinitionsAreEmbedded) {
     EXPECT_EQ(GetSkinSize(GetSkin("minimize")), (platform::Size{32, 32}));
     EXPECT_EQ(GetSkinSize(GetSkin("fast_install_btn")), (platform::Size{140, 36}));
     EXPECT_FALSE(IgnoresState(GetSkin("close")));
-    // The banners come only with a resource folder.
-    EXPECT_EQ(GetSkinSize(GetSkin("mainbg_banner0")), (platform::Size{}));
+    // The banners are the program's own too, so the built-in set needs no
+    // folder.
+    EXPECT_EQ(GetSkinSize(GetSkin("mainbg_banner0")), (platform::Size{458, 224}));
     EXPECT_TRUE(BkStylePool::Instance().Has("new_msg_text_end"));
 }
 
@@ -195,10 +196,12 @@ TEST_F(Definitions, ProgramPicturesWinOverFolderFilesOfTheSameNumber) {
     ResourceLocator& locator = ResourceLocator::Instance();
     const std::string big = test::ReadFile(test::DataDir() / "ui" / "res" / "104.png");
     folder.Write("1.png", big);
-    folder.Write("51.png", big);
+    folder.Write("900.png", big);
+    folder.Write("10000.xml", "<skins><png name=\"folder_only\" src=\"900\"/></skins>");
     ASSERT_TRUE(locator.LoadSkins(10000));
     EXPECT_EQ(GetSkinSize(GetSkin("close")), (platform::Size{32, 32}));
-    EXPECT_EQ(GetSkinSize(GetSkin("mainbg_banner0")), (platform::Size{48, 48}));
+    // A number the program lacks comes from the folder.
+    EXPECT_EQ(GetSkinSize(GetSkin("folder_only")), (platform::Size{48, 48}));
 }
 
 }  // namespace

@@ -61,6 +61,22 @@ TEST_F(Layout, BadDocumentsFailAndEmptyThePanels) {
     EXPECT_FALSE(view.LoadLayout(424242));
 }
 
+TEST_F(Layout, AReloadedLayoutReplacesThePanels) {
+    Styles("<class name=\"page\" crbg=\"00FF00\" x-margin=\"10\"/>");
+    CBkViewImpl view(HostKind::ViewEx);
+    ASSERT_TRUE(view.LoadLayoutText(
+        Layer("<header height=\"20\" crbg=\"FF0000\"/><body class=\"page\" show=\"0\"/>")));
+    EXPECT_EQ(view.Body().ClassName(), "page");
+    ASSERT_TRUE(view.LoadLayoutText(Layer("<body><text id=\"1\" pos=\"0,0\"/></body>")));
+    EXPECT_EQ(view.Body().ClassName(), "");
+    EXPECT_TRUE(view.Body().IsVisible());
+    EXPECT_FALSE(view.HasHeader());
+    const platform::Bitmap b = Render(view, 200, 100);
+    EXPECT_EQ(b.Pixel(5, 5), test::kWhite);  // neither the old header nor the old class
+    EXPECT_EQ(b.Pixel(50, 50), test::kWhite);
+    EXPECT_EQ(view.FindElementById(1)->GetRect().left, 0);  // no margin from the old class
+}
+
 TEST_F(Layout, FullHeightHeaderDependsOnTheHostKind) {
     const std::string markup =
         Layer("<header height=\"FULL\"><text id=\"1\" pos=\"0,0,-0,-0\"/></header>");

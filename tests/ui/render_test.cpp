@@ -23,13 +23,21 @@ class SampleWindow : public UiTest {
         ASSERT_TRUE(locator.LoadStrings(10002));
         ASSERT_TRUE(locator.LoadSkins(10000));
         ASSERT_TRUE(locator.LoadStyles(10001));
-        ASSERT_TRUE(view.LoadLayout(11001));
+        ASSERT_TRUE(view.LoadLayout(19001));
         ASSERT_EQ(view.Layer().width, 458);
         shot = Render(view, view.Layer().width, view.Layer().height);
     }
     CBkViewImpl view{HostKind::ViewEx};
     Bitmap shot{0, 0};
 };
+
+// The progress pictures: a flat track, a fill running through blues.
+constexpr std::uint32_t kTrack = 0xFFE2E9F2;
+bool IsFill(std::uint32_t pixel) {
+    const int r = (pixel >> 16) & 0xFF;
+    const int b = pixel & 0xFF;
+    return (pixel >> 24) == 0xFF && b > 0xD0 && r < 0x80;
+}
 
 bool AnyInk(const Bitmap& b, const Rect& r, std::uint32_t background) {
     for (int y = r.top; y < r.bottom; ++y) {
@@ -48,8 +56,9 @@ TEST_F(SampleWindow, PartsAppearWhereTheLayoutPutsThem) {
     }
     const std::uint32_t head = 0xFF0D47A1;
     const std::uint32_t foot = 0xFFF5F7FA;
-    auto banner = platform::DecodeImageFile(test::DataDir() / "ui" / "sample" / "51.png");
-    ASSERT_TRUE(banner);
+    auto banner = platform::DecodeImageFile(test::DataDir() / "ui" / "sample" / "951.png");
+    auto button = platform::DecodeImageFile(test::ResourcesDir() / "ui" / "3.png");
+    ASSERT_TRUE(banner && button);
     struct Probe {
         const char* what;
         int x;
@@ -62,14 +71,14 @@ TEST_F(SampleWindow, PartsAppearWhereTheLayoutPutsThem) {
         {"close button's cross", 442, 16, 0xFFFFFFFF},
         {"banner", 5, 32 + 5, banner->Pixel(5, 5)},
         {"banner", 400, 32 + 140, banner->Pixel(400, 140)},
-        {"progress track", 400, 32 + 190, 0xFFE3E8EE},
-        {"progress fill", 100, 32 + 190, 0xFF1E88E5},
+        {"progress track", 400, 32 + 190, kTrack},
         {"footer", 200, 300, foot},
-        {"install button", 305, 272, 0xFF1E88E5},
+        {"install button", 305, 272, button->Pixel(305 - 298, 272 - 268)},
     };
     for (const Probe& p : probes) {
         EXPECT_EQ(shot.Pixel(p.x, p.y), p.pixel) << p.what;
     }
+    EXPECT_TRUE(IsFill(shot.Pixel(100, 32 + 190)));
     EXPECT_TRUE(AnyInk(shot, view.FindElementById(603)->GetRect(), head));
     EXPECT_TRUE(AnyInk(shot, view.FindElementById(201)->GetRect(), test::kWhite));
     EXPECT_EQ(view.FindElementById(3)->GetRect(), (Rect{0, 32, 458, 182}));
@@ -102,22 +111,22 @@ TEST_F(SampleWindow, ARepaintChangesOnlyTheAreaThatAskedForIt) {
     }
     EXPECT_TRUE(textChanged);
     // The whole bar is filled now.
-    EXPECT_EQ(shot.Pixel(400, 32 + 190), 0xFF1E88E5u);
+    EXPECT_TRUE(IsFill(shot.Pixel(400, 32 + 190)));
 }
 
 TEST_F(SampleWindow, HiddenElementsLeaveTheirAreaToWhatIsBeneath) {
     ASSERT_TRUE(view.SetElementVisible(206, false));
     shot.Clear(test::kWhite);
     Repaint(view, shot);
-    EXPECT_EQ(shot.Pixel(100, 32 + 190), 0xFFE3E8EEu);
+    EXPECT_EQ(shot.Pixel(100, 32 + 190), kTrack);
     // Only the hidden element's area was painted.
     EXPECT_EQ(shot.Pixel(200, 300), test::kWhite);
     EXPECT_EQ(shot.Pixel(400, 32 + 190), test::kWhite);
 }
 
 TEST_F(SampleWindow, FrameSkinIsDrawnUnderThePanels) {
-    Skins("<png name=\"frame_bg\" src=\"51\"/>");
-    auto banner = platform::DecodeImageFile(test::DataDir() / "ui" / "sample" / "51.png");
+    Skins("<png name=\"frame_bg\" src=\"951\"/>");
+    auto banner = platform::DecodeImageFile(test::DataDir() / "ui" / "sample" / "951.png");
     ASSERT_TRUE(banner);
     CBkViewImpl framed(HostKind::ViewEx);
     ASSERT_TRUE(

@@ -34,6 +34,34 @@ inline std::u16string WinFolder(const std::filesystem::path& host) {
     return platform::ToWindowsPath(host.string()).value_or(u"");
 }
 
+// The repository's resources/ folder: the program's own markup and pictures
+// and the sample packet.
+inline std::filesystem::path ResourcesDir() {
+    return DataDir().parent_path().parent_path() / "resources";
+}
+
+// The installer's two definition sets: the program's own (10000-10002, no
+// folder) and the sample packet's (6000-6002 with the packet's folder).
+enum class InstallerSet { Program, SamplePacket };
+
+// Loads a set the way start-up does, in its order, with fresh image caches.
+inline void LoadInstallerSet(InstallerSet set) {
+    ui::ResourceLocator& locator = ui::ResourceLocator::Instance();
+    if (set == InstallerSet::SamplePacket) {
+        locator.SetFolder(WinFolder(ResourcesDir() / "packet" / "install_res"));
+        ui::BkPngPool::Instance().Clear();
+        ASSERT_TRUE(locator.LoadStrings(6000));
+        ASSERT_TRUE(locator.LoadSkins(6001));
+        ASSERT_TRUE(locator.LoadStyles(6002));
+    } else {
+        locator.SetFolder(u"");
+        ui::BkPngPool::Instance().Clear();
+        ASSERT_TRUE(locator.LoadSkins(10000));
+        ASSERT_TRUE(locator.LoadStyles(10001));
+        ASSERT_TRUE(locator.LoadStrings(10002));
+    }
+}
+
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {

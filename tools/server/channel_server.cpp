@@ -54,6 +54,10 @@ struct RequestState {
 };
 thread_local RequestState t_state;
 
+// Whether a reply honours a Range header: files and documents do, service
+// answers are always whole.
+enum class Ranges { Whole, Allowed };
+
 // A reply body: bytes in memory or a file read piece by piece.
 struct Body {
     std::shared_ptr<const std::string> bytes;
@@ -226,11 +230,11 @@ struct ChannelServer::Impl {
     void ServeFile(const httplib::Request& req, httplib::Response& res, const FaultRule& fault);
     void ServePost(const httplib::Request& req, httplib::Response& res, const FaultRule& fault);
     void Emit(const httplib::Request& req, httplib::Response& res, Body body, int status,
-              const std::string& contentType, bool rangeAllowed, const FaultRule& fault);
+              const std::string& contentType, Ranges ranges, const FaultRule& fault);
     void EmitText(const httplib::Request& req, httplib::Response& res, int status, std::string text,
                   const FaultRule& fault) {
-        Emit(req, res, Body::Text(std::move(text)), status, "text/plain; charset=utf-8", false,
-             fault);
+        Emit(req, res, Body::Text(std::move(text)), status, "text/plain; charset=utf-8",
+             Ranges::Whole, fault);
     }
     void LogRequest(const httplib::Request& req, const httplib::Response& res);
 };
@@ -325,7 +329,7 @@ void ChannelServer::Impl::ServeFile(const httplib::Request& req, httplib::Respon
             }
             contentType = "text/plain";
         }
-        Emit(req, res, Body::Text(std::move(text)), 200, contentType, true, fault);
+        Emit(req, res, Body::Text(std::move(text)), 200, contentType, Ranges::Allowed, fault);
         return;
     }
     auto file = std::make_shared<std::ifstream>(hostPath, std::ios::binary);
@@ -336,7 +340,7 @@ void ChannelServer::Impl::ServeFile(const httplib::Request& req, httplib::Respon
     Body body;
     body.file = std::move(file);
     body.size = size;
-    Emit(req, res, std::move(body), 200, ContentTypeFor(path), true, fault);
+    Emit(req, res, std::move(body), 200, ContentTypeFor(path), Ranges::Allowed, fault);
 }
 
 void ChannelServer::Impl::ServePost(const httplib::Request& req, httplib::Response& res,
@@ -348,20 +352,20 @@ void ChannelServer::Impl::ServePost(const httplib::Request& req, httplib::Respon
             t_state.note = reply.reason;
         }
         Emit(req, res, Body::Text(std::move(reply.body)), reply.status, "application/octet-stream",
-             false, fault);
+             Ranges::Whole, fault);
         return;
     }
     if (path == kCityInfoPath) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(req.body.data());
         CityReply reply = AnswerCityInfo(cities, std::span(bytes, req.body.size()));
-        Emit(req, res, Body::Text(std::move(reply.body)), reply.status, reply.contentType, false,
-             fault);
+        Emit(req, res, Body::Text(std::move(reply.body)), reply.status, reply.contentType,
+             Ranges::Whole, fault);
         return;
     }
     if (path == kCityIdPath) {
         CityReply reply = AnswerCityId(cities, req.get_header_value("uniqid"));
-        Emit(req, res, Body::Text(std::move(reply.body)), reply.status, reply.contentType, false,
-             fault);
+        Emit(req, res, Body::Text(std::move(reply.body)), reply.status, reply.contentType,
+             Ranges::Whole, fault);
         return;
     }
     res.set_header("Allow", "GET, HEAD");
@@ -369,12 +373,12 @@ void ChannelServer::Impl::ServePost(const httplib::Request& req, httplib::Respon
 }
 
 void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& res, Body body,
-                               int status, const std::string& contentType, bool rangeAllowed,
+                               int status, const std::string& contentType, Ranges ranges,
                                const FaultRule& fault) {
     uint64_t begin = 0;
     uint64_t length = body.size;
     res.status = status;
-    const bool useRange = rangeAllowed && !fault.ignoreRange && status == 200;
+    const bool useRange = ranges == Ranges::Allowed && !fault.ignoreRange && status == 200;
     if (useRange) {
         res.set_header("Accept-Ranges", "bytes");
     }
@@ -397,6 +401,13 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
     }
     if (length == 0 && !fault.omitLength) {
         res.set_content("", contentType);
+        return;
+    }
+    if (body.bytes && !fault.stallAfter && !fault.resetAfter && !fault.omitLength) {
+        // Nothing to pace or cut: the library sends it in one go, which
+        // matters for the small answers to telemetry posts.
+        res.set_content(body.bytes->substr(static_cast<size_t>(begin), static_cast<size_t>(length)),
+                        contentType);
         return;
     }
 
@@ -502,7 +513,7 @@ bool ChannelServer::Start(std::string& error) {
         error = "channel folder '" + o.root + "' is not a folder";
         return false;
     }
-    if (o.dbPath.empty()) {
+    if (o.db.empty()) {
         error = "no telemetry store given";
         return false;
     }
@@ -542,7 +553,7 @@ bool ChannelServer::Start(std::string& error) {
         return false;
     }
     impl.cities = std::move(*cities);
-    impl.store = TelemetryStore::Open(o.dbPath, error);
+    impl.store = TelemetryStore::Open(o.db, error);
     if (!impl.store) {
         return false;
     }

@@ -10,6 +10,25 @@
 #include "rules/city_protocol.h"
 
 namespace zeph::server {
+namespace {
+
+// Why the installer could not take this record as its city answer, or null.
+// Its reader wants more than the header, stops at a NUL and reads code
+// page 936.
+const char* RecordProblem(std::u16string_view record) {
+    if (record.empty()) {
+        return "is empty";
+    }
+    if (record.find(u'\0') != std::u16string_view::npos) {
+        return "holds a NUL character";
+    }
+    if (CodePageToUtf16(Utf16ToCodePage(record, kCodePageGbk), kCodePageGbk) != record) {
+        return "has characters that code page 936 cannot carry";
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 std::optional<CityTable> CityTable::Load(const std::string& hostPath, std::string& error) {
     std::error_code ec;
@@ -22,12 +41,24 @@ std::optional<CityTable> CityTable::Load(const std::string& hostPath, std::strin
         return std::nullopt;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Parse(text);
+    return ParseAt(text, hostPath + ":", error);
 }
 
-CityTable CityTable::Parse(std::string_view utf8Text) {
+std::optional<CityTable> CityTable::Parse(std::string_view utf8Text, std::string& error) {
+    return ParseAt(utf8Text, "line ", error);
+}
+
+std::optional<CityTable> CityTable::ParseAt(std::string_view utf8Text, std::string_view where,
+                                            std::string& error) {
     CityTable table;
     table.m_ini = IniDocument::ParseBytes(utf8Text, kCodePageUtf8);
+    for (const auto& line : table.m_ini.Lines(u"cityinfo")) {
+        if (const char* why = RecordProblem(line.value)) {
+            error = std::string(where) + std::to_string(line.number) + ": the city record of '" +
+                    U8(line.key) + "' " + why;
+            return std::nullopt;
+        }
+    }
     return table;
 }
 

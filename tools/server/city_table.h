@@ -13,6 +13,10 @@
 //
 // "*" is the answer for everyone else. Keys ignore letter case. A record that
 // starts with "1#" or "2#" is sent as it is: the installer's error answers.
+// A record the installer could not read back (empty, holding a NUL, or with
+// a character code page 936 lacks) refuses the whole table with its line:
+// the operator learns of the typo at start instead of machines getting an
+// answer that does not decode.
 #pragma once
 
 #include <optional>
@@ -27,16 +31,21 @@ namespace zeph::server {
 class CityTable {
   public:
     CityTable() = default;
-    // nullopt with `error` set when the file exists but cannot be read; a
-    // missing file gives an empty table.
+    // nullopt with `error` set ("FILE:LINE: reason") when the file exists
+    // but cannot be read or holds a bad record; a missing file gives an
+    // empty table.
     static std::optional<CityTable> Load(const std::string& hostPath, std::string& error);
-    static CityTable Parse(std::string_view utf8Text);
+    // nullopt with `error` set ("line N: reason") for a bad record.
+    static std::optional<CityTable> Parse(std::string_view utf8Text, std::string& error);
 
     // UTF-8 texts, nullopt when neither the key nor "*" is listed.
     std::optional<std::string> CityRecord(std::string_view machineId) const;
     std::optional<std::string> CityId(std::string_view uniqid) const;
 
   private:
+    // `where` starts the error: "FILE:" or "line ".
+    static std::optional<CityTable> ParseAt(std::string_view utf8Text, std::string_view where,
+                                            std::string& error);
     std::optional<std::string> Lookup(std::u16string_view section, std::string_view key) const;
     IniDocument m_ini;
 };

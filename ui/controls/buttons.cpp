@@ -1,0 +1,132 @@
+// Skin-drawn buttons.
+#include "ui/controls/buttons.h"
+
+#include <algorithm>
+
+#include "ui/bk_dpi.h"
+#include "ui/bk_skin.h"
+#include "ui/controls/paint_clip.h"
+#include "ui/notation.h"
+
+namespace zeph::ui {
+
+namespace {
+
+Size ScaledSkinSize(const CBkWindow& e, const std::string& skin) {
+    const Size s = GetSkinSize(GetSkin(skin));
+    return e.IsDpiScaled() ? Size{BkDpi::Scale(s.cx), BkDpi::Scale(s.cy)} : s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- skinbtn
+
+AttrResult CBkSkinBtnWnd::SetAttribute(std::string_view name, std::string_view value,
+                                       bool loading) {
+    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
+    if (base != AttrResult::Unknown) {
+        return base;
+    }
+    if (name == "skin") {
+        m_skin = value;
+        return AttrResult::Layout;
+    }
+    return AttrResult::Unknown;
+}
+
+Size CBkSkinBtnWnd::CalcSize(std::optional<Size> box) {
+    if (m_pos.count == 4 && box) {
+        return PosSize(m_pos, box->cx, box->cy);
+    }
+    const Size skin = ScaledSkinSize(*this, m_skin);
+    if (skin.cx != 0 && skin.cy != 0) {
+        return skin;
+    }
+    return CBkWindow::CalcSize(box);
+}
+
+bool CBkSkinBtnWnd::NeedsRedrawOnStateChange(std::uint32_t oldState) const {
+    return oldState != m_state &&
+           (!IgnoresState(GetSkin(m_skin)) || CBkWindow::NeedsRedrawOnStateChange(oldState));
+}
+
+void CBkSkinBtnWnd::OnPaint(platform::DeviceContext& dc) {
+    DrawStretched(GetSkin(m_skin), dc, m_rect, CorrectedState(), IsDpiScaled(), m_alpha);
+    CBkWindow::OnPaint(dc);
+}
+
+// ------------------------------------------------------------ imgbtnsized
+
+AttrResult CBkImgbtnsized::SetAttribute(std::string_view name, std::string_view value,
+                                        bool loading) {
+    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
+    if (base != AttrResult::Unknown) {
+        return base;
+    }
+    if (name == "skin") {
+        m_skin = value;
+        return AttrResult::Layout;
+    }
+    if (name == "skinmid") {
+        m_skinMid = value;
+        return AttrResult::Repaint;
+    }
+    if (name == "left") {
+        m_left = ParseCoordinate(value);
+        return AttrResult::Repaint;
+    }
+    return AttrResult::Unknown;
+}
+
+Size CBkImgbtnsized::CalcSize(std::optional<Size> box) {
+    if (m_pos.count == 4 && box) {
+        return PosSize(m_pos, box->cx, box->cy);
+    }
+    const Size text = CBkWindow::CalcSize(box);
+    const Size skin = ScaledSkinSize(*this, m_skin);
+    return {std::max(text.cx, skin.cx), skin.cy != 0 ? skin.cy : text.cy};
+}
+
+CBkImgbtnsized::Parts CBkImgbtnsized::PartsFor(const Rect& r) const {
+    const int sub = ScaledSkinSize(*this, m_skin).cx;
+    int left = m_left > 0 ? (IsDpiScaled() ? BkDpi::Scale(m_left) : m_left) : sub / 2;
+    left = std::clamp(left, 0, sub);
+    int right = sub - left;
+    // A button narrower than its ends shows each end's outer part.
+    if (left + right > r.Width()) {
+        const int w = std::max(r.Width(), 0);
+        left = std::min(left, w / 2);
+        right = std::min(right, w - left);
+    }
+    Parts p;
+    p.left = Rect{r.left, r.top, r.left + left, r.bottom};
+    p.right = Rect{r.right - right, r.top, r.right, r.bottom};
+    p.middle = Rect{p.left.right, r.top, p.right.left, r.bottom};
+    return p;
+}
+
+void CBkImgbtnsized::OnPaint(platform::DeviceContext& dc) {
+    CBkSkinBase* ends = GetSkin(m_skin);
+    const int state = CorrectedState();
+    const bool scaled = IsDpiScaled();
+    const int sub = ScaledSkinSize(*this, m_skin).cx;
+    const Parts parts = PartsFor(m_rect);
+    // Each end shows its edge of the whole sub-image: draw the sub-image at
+    // its own width against that edge, cut to the end's part.
+    dc.Save();
+    ClipToRect(dc, parts.left);
+    DrawStretched(ends, dc, Rect{m_rect.left, m_rect.top, m_rect.left + sub, m_rect.bottom}, state,
+                  scaled, m_alpha);
+    dc.Restore();
+    dc.Save();
+    ClipToRect(dc, parts.right);
+    DrawStretched(ends, dc, Rect{m_rect.right - sub, m_rect.top, m_rect.right, m_rect.bottom},
+                  state, scaled, m_alpha);
+    dc.Restore();
+    if (!parts.middle.IsEmpty()) {
+        DrawStretched(GetSkin(m_skinMid), dc, parts.middle, state, scaled, m_alpha);
+    }
+    CBkWindow::OnPaint(dc);
+}
+
+}  // namespace zeph::ui
