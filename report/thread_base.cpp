@@ -109,6 +109,7 @@ int kxThreadBase::Stop(uint32_t timeoutMs) {
     if (!m_running) {
         return kNotRunning;
     }
+    RequestStop();
     const uint64_t generation = m_generation;
     const auto ended = [&] { return !m_running || m_generation != generation; };
     bool finished;

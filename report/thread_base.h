@@ -58,6 +58,10 @@ class kxThreadBase {
   protected:
     virtual void CreateResources() {}
     virtual void ReleaseResources(int /*runResult*/) {}
+    // Tells Run to end; called by Stop once it has found a running thread,
+    // with the thread's state locked, so that a worker ending at once still
+    // counts as stopped rather than as never running.
+    virtual void RequestStop() {}
     virtual int Run(int parameter) = 0;
 
     // On the worker: true once Terminate gave the calling thread up.
@@ -158,12 +162,8 @@ class kxQueueThreadRun : public kxThreadBase {
         m_events.Close();
     }
 
-    int Stop(uint32_t timeoutMs) override {
-        m_events.SetStop();
-        return kxThreadBase::Stop(timeoutMs);
-    }
-
   protected:
+    void RequestStop() override { m_events.SetStop(); }
     void CreateResources() override { m_events.Create(); }
     void ReleaseResources(int) override { m_events.Close(); }
 

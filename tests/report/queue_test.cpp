@@ -10,6 +10,7 @@
 
 #include "report/report_context.h"
 #include "report/report_helper.h"
+#include "report/thread_base.h"
 #include "tests/report/report_test_util.h"
 #include "tests/support/profile_fixture.h"
 
@@ -160,6 +161,23 @@ TEST(GetReportHelper, EveryThreadGetsTheOneInstance) {
         EXPECT_EQ(helper, seen[0]);
     }
     EXPECT_FALSE(seen[0]->IsEnabled());
+}
+
+// A bare worker over numbers: Stop of a worker that sits idle must report it
+// stopped, however soon the woken worker ends. Many rounds, because the loss
+// depends on which thread the scheduler runs first.
+TEST(QueueWorker, StoppingAnIdleWorkerCountsAsAStop) {
+    struct Numbers : kbase::kxQueueThreadRun<int>, kbase::kxQueueThreadRun<int>::_CallBack {
+        Numbers() { SetCallback(this); }
+        ~Numbers() override { Stop(kbase::kInfiniteWait); }
+        int OnQueueItem(int, const int&) override { return 0; }
+    };
+    Numbers worker;
+    for (int round = 0; round < 500; ++round) {
+        ASSERT_EQ(worker.StartThread(), kbase::kxThreadBase::kStarted) << round;
+        ASSERT_EQ(worker.Stop(3000), 0) << round;
+        ASSERT_FALSE(worker.IsRunning()) << round;
+    }
 }
 
 }  // namespace
