@@ -139,22 +139,31 @@ bool InstallWorker::Finish(std::chrono::milliseconds limit) {
             m_state->start.Set();
         }
     }
-    // std::thread has no timed join: the thread's end is watched through
-    // the state's reference count, which only the thread holds besides us.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const bool uiThread = platform::IsUiThread();
-    while (m_state.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
-        // A worker waiting for the UI thread (the recommendation pop-up)
-        // gets its answer meanwhile.
-        if (uiThread) {
-            platform::PumpPendingMessages();
+    auto waitFor = [this](std::chrono::milliseconds wait) {
+        // std::thread has no timed join: the thread's end shows in the
+        // state's reference count, which only the thread holds besides us.
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        const bool uiThread = platform::IsUiThread();
+        while (m_state.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+            // A worker waiting for the UI thread (the recommendation pop-up)
+            // gets its answer meanwhile.
+            if (uiThread) {
+                platform::PumpPendingMessages();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (m_state.use_count() > 1) {
-        Log("install worker still running after %d ms; abandoned", static_cast<int>(limit.count()));
-        m_thread.detach();
-        return false;
+        return m_state.use_count() == 1;
+    };
+    if (!waitFor(limit)) {
+        // Where the thread would be terminated, its download is cancelled
+        // instead and it gets a moment to wind down.
+        Cancel();
+        if (!waitFor(kWindDown)) {
+            Log("install worker still running after %d ms; abandoned",
+                static_cast<int>((limit + kWindDown).count()));
+            m_thread.detach();
+            return false;
+        }
     }
     m_thread.join();
     return true;

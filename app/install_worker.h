@@ -110,7 +110,8 @@ class InstallWorker {
     const std::atomic<int32_t>& CancelCounter() const;
 
     // Waits for the thread at most `limit` (on the UI thread handling what
-    // other threads asked of it meanwhile); a thread still running then is
+    // other threads asked of it meanwhile). A thread still running then has
+    // its download cancelled and kWindDown to end; after that it is
     // abandoned (it keeps its own state alive and ends with the process).
     // True when it ended in time. UI thread.
     bool Finish(std::chrono::milliseconds limit);
@@ -120,6 +121,7 @@ class InstallWorker {
 
     // What the destruction waits for a thread that was not finished.
     static constexpr std::chrono::milliseconds kShortWait{1000};
+    static constexpr std::chrono::milliseconds kWindDown{3000};
 
   private:
     struct State;
