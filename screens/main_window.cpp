@@ -12,6 +12,7 @@
 #include "base/ini.h"
 #include "base/install_settings.h"
 #include "base/strings.h"
+#include "platform/desktop/tray.h"
 #include "platform/machine/files.h"
 #include "platform/machine/system_info.h"
 #include "platform/windows/timer.h"
@@ -19,7 +20,6 @@
 #include "platform/windows/window.h"
 #include "screens/basic_boxes.h"
 #include "screens/main_window_messages.h"
-#include "screens/tray_icon.h"
 
 namespace zeph::screens {
 
@@ -132,8 +132,8 @@ KDetectorMainDlg::~KDetectorMainDlg() {
     if (LiveToast() != 0) {
         platform::DestroyWindow(m_toast);
     }
-    if (m_sink) {
-        TrayBackend().Remove(Hwnd(), kTrayIconId);
+    if (m_trayOwner != 0) {
+        platform::ShellNotifyIcon(platform::NotifyIconAction::Delete, TrayIcon());
     }
 }
 
@@ -317,6 +317,13 @@ std::optional<platform::LResult> KDetectorMainDlg::OnScreenMessage(std::uint32_t
         case platform::WM_CLOSE:
             Close();
             return 0;
+        case platform::WM_DESTROY:
+            // The icon lives as long as the window.
+            if (m_trayOwner != 0) {
+                platform::ShellNotifyIcon(platform::NotifyIconAction::Delete, TrayIcon());
+                m_trayOwner = 0;
+            }
+            return std::nullopt;
         case platform::WM_COMMAND:
             if (platform::LoWord(wParam) == path_ids::kPathEdit &&
                 platform::HiWord(wParam) == kEditChange) {

@@ -18,6 +18,7 @@
 
 #include "app/command_line.h"
 #include "app/install_worker.h"
+#include "platform/desktop/tray.h"
 #include "report/report_objects.h"
 #include "screens/install_path.h"
 #include "screens/path_edit.h"
@@ -152,6 +153,7 @@ class KDetectorMainDlg : public ui::CBkDialogViewEx {
     void EndWindow(platform::LResult result);
 
     // Tray.
+    platform::NotifyIconData TrayIcon() const;
     void AddTrayIcon();
     bool AddTrayIconAgain();
     void SetTrayState(int32_t state, int32_t number);
@@ -190,6 +192,7 @@ class KDetectorMainDlg : public ui::CBkDialogViewEx {
     ZEdozureRare::MainWindowSummary m_summary;
     ZEdozureRare::ZEdozureRareReport m_report;
     platform::WindowHandle m_toast = 0;
+    platform::WindowHandle m_trayOwner = 0;  // the icon's owner while it is there
 
     PathEdit m_edit;
     CustomArea m_area;

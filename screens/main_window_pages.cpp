@@ -12,6 +12,8 @@
 #include "launch/process_start.h"
 #include "net/endpoints.h"
 #include "net/soft_detail.h"
+#include "platform/desktop/tray.h"
+#include "platform/drawing/image.h"
 #include "platform/machine/files.h"
 #include "platform/machine/system_info.h"
 #include "platform/windows/timer.h"
@@ -22,7 +24,7 @@
 #include "screens/main_window.h"
 #include "screens/main_window_messages.h"
 #include "screens/membership.h"
-#include "screens/tray_icon.h"
+#include "ui/program_resources.h"
 #include "ui/system_access.h"
 
 namespace zeph::screens {
@@ -262,20 +264,49 @@ void KDetectorMainDlg::ApplyLook() {
 
 // Tray
 
+namespace {
+
+// The tray icon's picture: the program's picture resource 102.
+std::shared_ptr<const platform::Bitmap> TrayPicture() {
+    static const std::shared_ptr<const platform::Bitmap> picture =
+        []() -> std::shared_ptr<const platform::Bitmap> {
+        const auto bytes = ui::FindProgramResource("PNG", KDetectorMainDlg::kTrayIconResource);
+        if (!bytes) {
+            return nullptr;
+        }
+        auto decoded = platform::DecodeImage(*bytes);
+        return decoded ? std::make_shared<const platform::Bitmap>(std::move(*decoded)) : nullptr;
+    }();
+    return picture;
+}
+
+}  // namespace
+
+platform::NotifyIconData KDetectorMainDlg::TrayIcon() const {
+    platform::NotifyIconData data;
+    data.owner = m_trayOwner;
+    data.id = kTrayIconId;
+    return data;
+}
+
 void KDetectorMainDlg::AddTrayIcon() {
-    TrayBackend().Add(
-        {Hwnd(), kTrayIconId, kMsgTray, kTrayIconResource, m_title + U16("-极速安装包")});
+    m_trayOwner = Hwnd();
+    AddTrayIconAgain();
 }
 
 bool KDetectorMainDlg::AddTrayIconAgain() {
-    return TrayBackend().Add(
-        {Hwnd(), kTrayIconId, kMsgTray, kTrayIconResource, m_title + U16("-极速安装包")});
+    platform::NotifyIconData data = TrayIcon();
+    data.callbackMessage = kMsgTray;
+    data.icon = TrayPicture();
+    data.tip = m_title + U16("-极速安装包");
+    return platform::ShellNotifyIcon(platform::NotifyIconAction::Add, data);
 }
 
 void KDetectorMainDlg::ShowBalloon(const std::u16string& text) {
-    TrayBackend().ShowBalloon(
-        Hwnd(), kTrayIconId,
-        {m_downloadWording ? U16("下载") : U16("安装"), text, kBalloonTimeoutMs});
+    platform::NotifyIconData data = TrayIcon();
+    data.balloon = platform::TrayBalloon{m_downloadWording ? U16("下载") : U16("安装"), text,
+                                         platform::BalloonIcon::Info, kBalloonTimeoutMs};
+    platform::ShellNotifyIcon(platform::NotifyIconAction::Modify, data);
 }
 
 void KDetectorMainDlg::SetTrayState(int32_t state, int32_t number) {
@@ -285,7 +316,9 @@ void KDetectorMainDlg::SetTrayState(int32_t state, int32_t number) {
     m_trayState = state;
     m_trayPercent = number;
     const std::u16string tip = TrayTip(state, number, m_source);
-    TrayBackend().SetTip(Hwnd(), kTrayIconId, tip);
+    platform::NotifyIconData data = TrayIcon();
+    data.tip = tip;
+    platform::ShellNotifyIcon(platform::NotifyIconAction::Modify, data);
     if (state == 7) {
         ShowBalloon(tip);
     }

@@ -139,20 +139,22 @@ class MainWindowTest : public test::ScreenTest {
         }
         return out;
     }
-    std::vector<std::u16string> Tips() const {
+    // The tooltips the tray was given after the icon's own, in order.
+    static std::vector<std::u16string> Tips() {
         std::vector<std::u16string> tips;
-        for (const auto& call : tray->Calls()) {
-            if (call.what == "tip") {
-                tips.push_back(call.text);
+        for (const auto& call : platform::RecordedTrayCalls()) {
+            if (call.action == platform::NotifyIconAction::Modify && call.data.tip) {
+                tips.push_back(*call.data.tip);
             }
         }
         return tips;
     }
-    std::vector<screens::TrayBalloon> Balloons() const {
-        std::vector<screens::TrayBalloon> balloons;
-        for (const auto& call : tray->Calls()) {
-            if (call.what == "balloon") {
-                balloons.push_back({call.title, call.text, 0});
+    // The balloons as (title, text).
+    static std::vector<std::pair<std::u16string, std::u16string>> Balloons() {
+        std::vector<std::pair<std::u16string, std::u16string>> balloons;
+        for (const auto& call : platform::RecordedTrayCalls()) {
+            if (call.data.balloon) {
+                balloons.emplace_back(call.data.balloon->title, call.data.balloon->text);
             }
         }
         return balloons;
@@ -176,14 +178,20 @@ TEST_F(MainWindowTest, ANormalInstallEndsByItself) {
     EXPECT_EQ(watcher.pages, (std::vector<int>{200}));
     EXPECT_TRUE(watcher.painted);
     // The title came from the configuration.
-    ASSERT_FALSE(tray->Calls().empty());
-    EXPECT_EQ(tray->Calls()[0].what, "add");
-    EXPECT_EQ(tray->Calls()[0].text, U16("塔威泽斐-极速安装包"));
-    EXPECT_EQ(Balloons().front(), (TrayBalloon{U16("安装"), U16("塔威泽斐正在安装请勿中断"), 0}));
+    const auto calls = platform::RecordedTrayCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].action, platform::NotifyIconAction::Add);
+    EXPECT_TRUE(calls[0].succeeded);
+    EXPECT_EQ(calls[0].data.tip, U16("塔威泽斐-极速安装包"));
+    EXPECT_EQ(calls[0].data.callbackMessage, kMsgTray);
+    ASSERT_NE(calls[0].data.icon, nullptr);
+    EXPECT_EQ(calls[0].data.icon->Width(), 32);
+    EXPECT_EQ(Balloons().front(), std::make_pair(U16("安装"), U16("塔威泽斐正在安装请勿中断")));
     // The download filled its fifth of the bar.
     const auto tips = Tips();
     EXPECT_NE(std::find(tips.begin(), tips.end(), U16("正在下载，已完成：20%")), tips.end());
-    EXPECT_EQ(tray->Calls().back().what, "remove");
+    EXPECT_EQ(platform::RecordedTrayCalls().back().action, platform::NotifyIconAction::Delete);
+    EXPECT_TRUE(platform::RecordedTrayCalls().back().succeeded);
     EXPECT_EQ(Summaries(), (std::vector<Summary>{{{0, 0, 0, 1}, 0, 0, 0}}));
 }
 
@@ -241,7 +249,7 @@ TEST_F(ConfigDownFailsTest, TheNetworkRowAndItsButtonEndTheWindow) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Tips().back(), U16("下载失败"));
-    EXPECT_EQ(Balloons().back().text, U16("下载安装失败！"));
+    EXPECT_EQ(Balloons().back().second, U16("下载安装失败！"));
     EXPECT_TRUE(opened.empty());
 }
 
@@ -266,7 +274,7 @@ TEST_F(NoRoomTest, TheDiskRowOpensTheHelpPage) {
             }));
     });
     EXPECT_EQ(Tips().back(), U16("空间不足，软件安装失败"));
-    EXPECT_EQ(Balloons().back().text, U16("空间不足，软件安装失败"));
+    EXPECT_EQ(Balloons().back().second, U16("空间不足，软件安装失败"));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], net::WebsitePageUrl(u"//help/2/2/20200311.shtml"));
 }
@@ -351,30 +359,32 @@ TEST_F(SlowDownloadTest, ARebootWaitingClosesWithItsMessage) {
 }
 
 TEST_F(SlowDownloadTest, HiddenToTrayAndBackByItsIcon) {
-    Run([&](test::UiScript& ui) {
-        EXPECT_TRUE(When(ui, Painted, [](KDetectorMainDlg& w) { Click(w, 2); }));
-        EXPECT_TRUE(When(
-            ui, [](KDetectorMainDlg& w) { return !platform::IsWindowVisible(w.Hwnd()); },
-            [](KDetectorMainDlg& w) {
-                // Moving over the icon does nothing; a click brings it back.
-                platform::PostMessage(w.Hwnd(), kMsgTray, KDetectorMainDlg::kTrayIconId,
-                                      platform::WM_MOUSEMOVE);
-                platform::PostMessage(w.Hwnd(), kMsgTray, 7, platform::WM_LBUTTONDOWN);
-            }));
-        ui.OnUi([] { platform::PumpPendingMessages(); });
-        EXPECT_TRUE(When(
-            ui, [](KDetectorMainDlg& w) { return !w.Summary().restoredFromTray; },
-            [](KDetectorMainDlg& w) {
+    for (const auto button : {platform::TrayButton::Left, platform::TrayButton::Right}) {
+        Run([&](test::UiScript& ui) {
+            EXPECT_TRUE(When(ui, Painted, [](KDetectorMainDlg& w) { Click(w, 2); }));
+            EXPECT_TRUE(When(
+                ui, [](KDetectorMainDlg& w) { return !platform::IsWindowVisible(w.Hwnd()); },
+                [](KDetectorMainDlg& w) {
+                    // Moving over the icon, or another icon's click, does nothing.
+                    platform::PostMessage(w.Hwnd(), kMsgTray, KDetectorMainDlg::kTrayIconId,
+                                          platform::WM_MOUSEMOVE);
+                    platform::PostMessage(w.Hwnd(), kMsgTray, 7, platform::WM_LBUTTONDOWN);
+                }));
+            ui.OnUi([] { platform::PumpPendingMessages(); });
+            ui.OnUi([&] {
+                KDetectorMainDlg& w = *watcher.window;
                 EXPECT_FALSE(platform::IsWindowVisible(w.Hwnd()));
-                platform::PostMessage(w.Hwnd(), kMsgTray, KDetectorMainDlg::kTrayIconId,
-                                      platform::WM_RBUTTONDOWN);
+                EXPECT_FALSE(w.Summary().restoredFromTray);
+                EXPECT_TRUE(
+                    platform::ClickTrayIcon(w.Hwnd(), KDetectorMainDlg::kTrayIconId, button));
+            });
+            EXPECT_TRUE(When(ui, Painted, [](KDetectorMainDlg& w) {
+                EXPECT_TRUE(w.Summary().restoredFromTray);
+                platform::PostMessage(w.Hwnd(), kMsgWorkerEnd);
             }));
-        EXPECT_TRUE(When(ui, Painted, [](KDetectorMainDlg& w) {
-            EXPECT_TRUE(w.Summary().restoredFromTray);
-            platform::PostMessage(w.Hwnd(), kMsgWorkerEnd);
-        }));
-    });
-    EXPECT_EQ(Summaries(), (std::vector<Summary>{{{1, 0, 1, 1}, 0, 0, 0}}));
+        });
+    }
+    EXPECT_EQ(Summaries(), (std::vector<Summary>(2, {{1, 0, 1, 1}, 0, 0, 0})));
 }
 
 TEST_F(SlowDownloadTest, ToastOutcomesAreReportedAndSomeEndTheWindow) {

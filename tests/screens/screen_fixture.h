@@ -1,7 +1,7 @@
 // Shared pieces of the screen tests: a machine profile with drives of every
 // kind, the headless backend with the program's definition set, a recording
-// tray and shell opener, and a script that drives a modal screen from a
-// second thread, doing each step on the UI thread.
+// tray (the platform's recording one) and shell opener, and a script that drives a modal screen
+// from a second thread, doing each step on the UI thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "base/install_settings.h"
+#include "platform/desktop/tray.h"
+#include "platform/desktop/tray_recording.h"
 #include "platform/windows/input.h"
 #include "platform/windows/message.h"
 #include "platform/windows/ui_thread.h"
@@ -22,7 +24,6 @@
 #include "report/report_context.h"
 #include "screens/basic_boxes.h"
 #include "screens/main_window.h"
-#include "screens/tray_icon.h"
 #include "tests/support/profile_fixture.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_font.h"
@@ -180,14 +181,14 @@ class ScreenTest : public ::testing::Test {
         ASSERT_TRUE(locator.LoadStyles(10001));
         ASSERT_TRUE(locator.LoadStrings(10002));
         screens::ResetBoxes();
-        tray = std::make_shared<screens::RecordingTray>();
-        screens::SetTrayBackend(tray);
+        platform::InitTray(platform::TrayBackendKind::Recording);
+        platform::ClearRecordedTrayCalls();
         ui::SetShellOpener([this](std::u16string_view target) { opened.emplace_back(target); });
     }
     void TearDown() override {
         platform::PumpPendingMessages();
         ui::SetShellOpener(nullptr);
-        screens::SetTrayBackend(nullptr);
+        platform::ShutdownTray();
         screens::ResetBoxes();
         platform::ClearUiThread();
         Settings() = InstallSettings{};
@@ -195,7 +196,6 @@ class ScreenTest : public ::testing::Test {
     }
 
     ProfileFixture profile;
-    std::shared_ptr<screens::RecordingTray> tray;
     std::vector<std::u16string> opened;
 };
 
