@@ -61,7 +61,7 @@ platform::WindowHandle PathEdit::Create(platform::WindowHandle parent, int contr
 }
 
 void PathEdit::SetText(std::u16string_view text) {
-    m_text = std::u16string(text.substr(0, std::min(text.size(), m_limit)));
+    m_text = std::u16string(text);
     m_caret = m_anchor = m_text.size();
     platform::SetWindowText(m_hwnd, m_text);
     ScrollCaretIntoView();
@@ -160,13 +160,14 @@ void PathEdit::MoveCaret(std::size_t to, bool extend) {
 bool PathEdit::Replace(std::u16string_view text) {
     const std::size_t first = SelectionFirst();
     const std::size_t last = SelectionLast();
-    const std::size_t room = m_limit - (m_text.size() - (last - first));
-    const std::u16string_view kept = text.substr(0, std::min(text.size(), room));
-    if (first == last && kept.empty()) {
+    const std::size_t kept = m_text.size() - (last - first);
+    const std::size_t room = kept < m_limit ? m_limit - kept : 0;
+    const std::u16string_view typed = text.substr(0, std::min(text.size(), room));
+    if (first == last && typed.empty()) {
         return false;
     }
-    m_text.replace(first, last - first, kept);
-    MoveCaret(first + kept.size(), false);
+    m_text.replace(first, last - first, typed);
+    MoveCaret(first + typed.size(), false);
     return true;
 }
 

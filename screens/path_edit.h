@@ -1,10 +1,11 @@
 // The install-path edit: a one-line text box as a real child window of the
 // main window (the `realwnd` element 106 places it). It draws its text in
 // the engine's default font, grey on white, 7 pixels in and centred
-// vertically, scrolls sideways to keep the caret in view, takes at most
-// `limit` characters, and tells its parent about every change the user
-// makes with WM_COMMAND (EN_CHANGE, its control id). Ctrl+A selects
-// everything. UI thread only.
+// vertically, scrolls sideways to keep the caret in view, lets the user
+// type no more than `limit` characters (a text the program sets may be
+// longer), and tells its parent about every change the user makes with
+// WM_COMMAND (EN_CHANGE, its control id). Ctrl+A selects everything. UI
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +34,8 @@ class PathEdit {
     platform::WindowHandle Hwnd() const { return m_hwnd; }
 
     const std::u16string& Text() const { return m_text; }
-    // Replaces the text (cut to the limit) without telling the parent; the
-    // caret goes to its end.
+    // Replaces the text, whatever its length, without telling the parent;
+    // the caret goes to its end.
     void SetText(std::u16string_view text);
     // The text, at most `maxChars` characters of it (a caller's buffer).
     std::u16string TextUpTo(std::size_t maxChars) const;

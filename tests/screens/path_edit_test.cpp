@@ -99,17 +99,23 @@ TEST_F(PathEditTest, CtrlASelectsEverythingAndTypingReplacesIt) {
     EXPECT_EQ(edit.Text(), u"Dx");
 }
 
-TEST_F(PathEditTest, TheLimitHoldsForProgramAndUser) {
-    edit.SetText(std::u16string(200, u'a'));
-    EXPECT_EQ(edit.Text().size(), 150u);
-    changes.clear();
-    Type(u"b");
-    EXPECT_EQ(edit.Text().size(), 150u);
-    EXPECT_TRUE(changes.empty());
+TEST_F(PathEditTest, TheLimitHoldsForTyping) {
+    edit.SetText(std::u16string(148, u'a'));
+    Type(u"bcd");
+    EXPECT_EQ(edit.Text(), std::u16string(148, u'a') + u"bc");
+    EXPECT_EQ(changes.size(), 2u);
     // Room made by a deletion takes one character again.
     Type(u"\b");
-    Type(u"bc");
-    EXPECT_EQ(edit.Text(), std::u16string(149, u'a') + u"b");
+    Type(u"de");
+    EXPECT_EQ(edit.Text(), std::u16string(148, u'a') + u"bd");
+    // A longer text from the program stays whole; typing adds nothing to
+    // it, a deletion shortens it.
+    edit.SetText(std::u16string(200, u'a'));
+    EXPECT_EQ(edit.Text().size(), 200u);
+    Type(u"b");
+    EXPECT_EQ(edit.Text().size(), 200u);
+    Type(u"\b");
+    EXPECT_EQ(edit.Text().size(), 199u);
     EXPECT_EQ(edit.TextUpTo(3), u"aaa");
 }
 
