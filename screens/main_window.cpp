@@ -119,7 +119,12 @@ KDetectorMainDlg::KDetectorMainDlg(int32_t cid, int32_t tid, int32_t kid,
       m_tid(tid),
       m_kid(kid),
       m_resourceFolder(std::move(resourceFolder)),
-      m_title(kDefaultTitle) {}
+      m_title(kDefaultTitle) {
+    // A soft shadow and the cut-corner line keep the white lower panel from
+    // melting into a white desktop.
+    EnableShadow(kShadowSize);
+    SetBorderLine(ui::BorderLine::CutCorners);
+}
 
 KDetectorMainDlg::~KDetectorMainDlg() {
     Notify(MainWindowEvent::Ending, 0);

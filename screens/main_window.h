@@ -116,6 +116,8 @@ class KDetectorMainDlg : public ui::CBkDialogViewEx {
     static constexpr int kTrayIconResource = 102;
     static constexpr int kLookGrowWidth = 144;
     static constexpr int kLookGrowHeight = 88;
+    // The drop shadow's width, as the skin "dlg_shadow" is drawn.
+    static constexpr int kShadowSize = 4;
 
   protected:
     std::optional<platform::LResult> OnScreenMessage(std::uint32_t message, platform::WParam wParam,

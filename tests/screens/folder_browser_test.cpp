@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -153,6 +154,33 @@ TEST_F(FolderBrowserTest, ManyFoldersArePaged) {
     });
     EXPECT_EQ(browser.Browse(0), std::optional<std::u16string>(u"C:\\many\\f20"));
     script.Finish();
+}
+
+// The browser on drive C: as the headless backend shows it; written to
+// ZEPH_INSTALLER_SNAPSHOTS when that is set (the installer page shows it).
+TEST_F(FolderBrowserTest, Snapshot) {
+    const char* folder = std::getenv("ZEPH_INSTALLER_SNAPSHOTS");
+    FolderBrowser browser;
+    std::optional<platform::Bitmap> shot;
+    test::UiScript script([&](test::UiScript& ui) {
+        ASSERT_TRUE(ui.WaitFor([&] { return platform::IsWindowVisible(browser.Hwnd()); }));
+        ui.OnUi(
+            [&] { test::ClickElement(browser.View(), browser.Hwnd(), FolderBrowser::kFirstRow); });
+        ASSERT_TRUE(ui.WaitFor([&] { return browser.Folder() == u"C:\\"; }));
+        ui.OnUi([&] {
+            platform::UpdateWindow(browser.View().Hwnd());
+            platform::PumpPendingMessages();
+            shot = platform::CaptureWindow(browser.Hwnd());
+            test::ClickElement(browser.View(), browser.Hwnd(), FolderBrowser::kCancel);
+        });
+    });
+    browser.Browse(0);
+    script.Finish();
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_EQ(shot->Width(), 380);
+    if (folder != nullptr) {
+        EXPECT_TRUE(shot->WritePng(std::filesystem::path(folder) / "folder-browser.png"));
+    }
 }
 
 }  // namespace

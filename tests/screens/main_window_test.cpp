@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -592,6 +594,120 @@ TEST_F(MainWindowTest, SilentWithARebootWaitingEndsAtOnce) {
     EXPECT_TRUE(watcher.pages.empty());
     EXPECT_EQ(m_server.CountRequests("/seminstall/"), 0u);
     EXPECT_EQ(Summaries().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zeph::screens
+
+namespace zeph::screens {
+namespace {
+
+// The headless desktop around a window: every visible top-level window that
+// meets the area (the window, its shadow) drawn back to front on white.
+platform::Bitmap Desktop(platform::WindowHandle hwnd, int margin) {
+    const platform::Rect wr = platform::GetWindowRect(hwnd);
+    const platform::Rect area{wr.left - margin, wr.top - margin, wr.right + margin,
+                              wr.bottom + margin};
+    platform::Bitmap desktop(area.Width(), area.Height());
+    desktop.Clear(0xFFFFFFFF);
+    platform::DeviceContext dc(desktop);
+    auto windows = platform::GetTopLevelWindows();
+    std::reverse(windows.begin(), windows.end());
+    for (const platform::WindowHandle w : windows) {
+        const platform::Rect r = platform::GetWindowRect(w);
+        if (!platform::IsWindowVisible(w) || !r.Intersects(area)) {
+            continue;
+        }
+        const platform::Bitmap picture = platform::CaptureWindow(w);
+        dc.AlphaBlend(picture, {0, 0, picture.Width(), picture.Height()},
+                      r.Offset(-area.left, -area.top), 255, platform::Interpolation::Nearest);
+    }
+    return desktop;
+}
+
+bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) {
+        return false;
+    }
+    for (int y = 0; y < a.Height(); ++y) {
+        if (!std::equal(a.Row(y), a.Row(y) + a.Width(), b.Row(y))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each page of the main window as the headless backend shows it: start,
+// the custom area with a folder error, download, install, finish and every
+// error row. Every pixel of the window is covered and each page looks
+// different from the one before. With ZEPH_INSTALLER_SNAPSHOTS set they
+// are written there (scripts/regenerate-art --previews puts them in
+// docs/images/installer/).
+TEST_F(SlowDownloadTest, SnapshotsOfEveryPage) {
+    const char* folder = std::getenv("ZEPH_INSTALLER_SNAPSHOTS");
+    platform::ManualTimerClock clock;
+    std::vector<std::pair<std::string, platform::Bitmap>> shots;
+    auto shoot = [&](test::UiScript& ui, const std::string& name,
+                     const std::function<void(KDetectorMainDlg&)>& setUp) {
+        ui.OnUi([&] { setUp(*watcher.window); });
+        ui.OnUi([] { platform::PumpPendingMessages(); });
+        ui.OnUi([&] {
+            KDetectorMainDlg& w = *watcher.window;
+            platform::UpdateWindow(w.Hwnd());
+            platform::PumpPendingMessages();
+            const platform::Bitmap window = platform::CaptureWindow(w.Hwnd());
+            for (int y = 0; y < window.Height(); ++y) {
+                for (int x = 0; x < window.Width(); ++x) {
+                    if ((window.Pixel(x, y) >> 24) == 0) {
+                        ADD_FAILURE() << name << ": pixel " << x << "," << y << " uncovered";
+                        return;
+                    }
+                }
+            }
+            shots.emplace_back(name, Desktop(w.Hwnd(), 12));
+        });
+    };
+    Run([&](test::UiScript& ui) {
+        ASSERT_TRUE(When(ui, Painted));
+        shoot(ui, "main-start", [](KDetectorMainDlg& w) {
+            w.SetElementVisible(200, false);
+            w.SetElementVisible(100, true);
+        });
+        shoot(ui, "main-custom-area", [](KDetectorMainDlg& w) {
+            w.ToggleCustomArea();
+            w.Edit().SetText(u"E:\\Games\\tarnwell antivirus\\");
+            ShowFolderError(w, ToInt(FolderCheck::NoRoom));
+        });
+        shoot(ui, "main-download", [](KDetectorMainDlg& w) {
+            w.ToggleCustomArea();
+            w.SetElementVisible(100, false);
+            w.SetElementVisible(200, true);
+            platform::PostMessage(w.Hwnd(), kMsgProgress, 45, 300);
+        });
+        ui.OnUi([&] { platform::PostMessage(watcher.window->Hwnd(), kMsgInstallStarted); });
+        ui.OnUi([] { platform::PumpPendingMessages(); });
+        for (int tick = 0; tick < 80; ++tick) {
+            clock.Advance(KDetectorMainDlg::kInstallFillPeriodMs);
+            ui.OnUi([] { platform::PumpPendingMessages(); });
+        }
+        shoot(ui, "main-install", [](KDetectorMainDlg& w) { EXPECT_EQ(w.InstallFill(), 99); });
+        shoot(ui, "main-finish",
+              [](KDetectorMainDlg& w) { platform::PostMessage(w.Hwnd(), kMsgFinished); });
+        for (int row = 0; row < 5; ++row) {
+            shoot(ui, "main-error-" + std::to_string(row),
+                  [row](KDetectorMainDlg& w) { w.ShowErrorPage(row); });
+        }
+        ui.OnUi([&] { platform::PostMessage(watcher.window->Hwnd(), kMsgWorkerEnd); });
+    });
+    ASSERT_EQ(shots.size(), 10u);
+    for (size_t i = 1; i < shots.size(); ++i) {
+        EXPECT_FALSE(SamePixels(shots[i - 1].second, shots[i].second)) << shots[i].first;
+    }
+    if (folder != nullptr) {
+        for (const auto& [name, picture] : shots) {
+            EXPECT_TRUE(picture.WritePng(fs::path(folder) / (name + ".png"))) << name;
+        }
+    }
 }
 
 }  // namespace
