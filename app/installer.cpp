@@ -2,6 +2,7 @@
 
 #include "app/packet_reader.h"
 #include "app/report_hooks.h"
+#include "app/screen_picture.h"
 #include "app/seven_zip_extract.h"
 #include "app/work_folder.h"
 #include "base/format.h"
@@ -138,7 +139,7 @@ void RunInstaller(const std::u16string& commandLine, IInstallerScreens& screens,
     }
     const std::u16string resourceFolder = settings.workFolder + u"install_res";
 
-    const bool usePacket = screens.ScreenPicture(resourceFolder, ids.tid);
+    const bool usePacket = ScreenPicture(resourceFolder, ids.tid);
     if (usePacket && platform::DirectoryExists(resourceFolder)) {
         screens.LoadDefinitions(DefinitionSet::Packet, resourceFolder);
     } else {

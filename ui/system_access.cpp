@@ -61,11 +61,15 @@ void SetShellOpener(ShellOpener opener) {
 }
 
 void OpenWithShell(std::u16string_view target) {
+    TryOpenWithShell(target);
+}
+
+bool TryOpenWithShell(std::u16string_view target) {
     if (Opener()) {
         Opener()(target);
-        return;
+        return true;
     }
-    platform::ShellOpen(target);
+    return platform::ShellOpen(target) == platform::WinError::Success;
 }
 
 }  // namespace zeph::ui

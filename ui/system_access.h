@@ -27,5 +27,8 @@ std::u16string ProgramFolder();
 using ShellOpener = std::function<void(std::u16string_view target)>;
 void SetShellOpener(ShellOpener opener);
 void OpenWithShell(std::u16string_view target);
+// The same, telling whether the shell took it (a replaced opener always
+// does), for callers that try something else when it did not.
+bool TryOpenWithShell(std::u16string_view target);
 
 }  // namespace zeph::ui

@@ -273,6 +273,46 @@ bool DirectoryExists(std::u16string_view path) {
            S_ISDIR(st.st_mode);
 }
 
+WinError ListFolder(std::u16string_view path, std::vector<FolderItem>& items) {
+    items.clear();
+    std::string host;
+    if (const WinError e = HostOf(path, host); e != WinError::Success) {
+        return e;
+    }
+    DIR* dir = ::opendir(host.c_str());
+    if (dir == nullptr) {
+        return errno == ENOENT || errno == ENOTDIR ? WinError::PathNotFound
+                                                   : WinErrorFromErrno(errno);
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::u16string wide = Utf8ToUtf16(name);
+        // A name that does not come back the same, or that holds a
+        // character Windows forbids in names, has no Windows form.
+        if (Utf16ToUtf8(wide) != name ||
+            wide.find_first_of(u"\\/:*?\"<>|") != std::u16string::npos) {
+            continue;
+        }
+        struct stat st {};
+        if (::stat((host + "/" + std::string(name)).c_str(), &st) != 0) {
+            continue;
+        }
+        FolderItem item{wide, S_ISDIR(st.st_mode) ? kFileAttributeDirectory : kFileAttributeNormal};
+        if (IsReadOnlyMode(st.st_mode)) {
+            item.attributes |= kFileAttributeReadOnly;
+        }
+        if (name.front() == '.') {
+            item.attributes |= kFileAttributeHidden;
+        }
+        items.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    return WinError::Success;
+}
+
 std::optional<uint32_t> GetFileAttributes(std::u16string_view path) {
     std::string host;
     struct stat st {};

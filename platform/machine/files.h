@@ -169,6 +169,16 @@ WinError ReadFileChunks(File& file,
 // The whole content of a file (small files: profile and settings files).
 WinError ReadWholeFile(std::u16string_view path, std::string& bytes);
 
+// One item of a folder, as FindFirstFile/FindNextFile report it.
+struct FolderItem {
+    std::u16string name;
+    uint32_t attributes = 0;  // FILE_ATTRIBUTE_* (Directory for folders)
+};
+// The items of a folder, without "." and ".." and without host names that
+// no Windows name can carry; items whose host name starts with "." count as
+// hidden. PathNotFound when the folder does not exist.
+WinError ListFolder(std::u16string_view path, std::vector<FolderItem>& items);
+
 // A file mapped read-only as a whole (CreateFile with read sharing, then a
 // read-only file mapping), so that large files are read in place without a
 // copy. The view stays valid while the object lives and, as on Windows,

@@ -18,9 +18,7 @@ namespace zeph::test {
 
 class RecordingScreens : public IInstallerScreens {
   public:
-    // What the steps answer.
-    bool usePacketPicture = true;
-    bool setsEvadeArea = false;
+    // What the partner start screen answers.
     int32_t partnerEndCode = 0;
 
     std::vector<std::string> calls;
@@ -30,13 +28,6 @@ class RecordingScreens : public IInstallerScreens {
     std::optional<MessageBoxRequest> messageBox;
     std::optional<bool> partnerSource3;
 
-    bool ScreenPicture(const std::u16string& resourceFolder, int32_t tid) override {
-        calls.push_back("picture tid=" + std::to_string(tid) + " " + U8(resourceFolder));
-        if (setsEvadeArea) {
-            Flags().evadeArea = true;
-        }
-        return usePacketPicture;
-    }
     void LoadDefinitions(DefinitionSet set, const std::u16string& resourceFolder) override {
         calls.push_back(set == DefinitionSet::Packet ? "definitions packet " + U8(resourceFolder)
                                                      : "definitions built-in");

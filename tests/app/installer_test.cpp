@@ -149,12 +149,14 @@ TEST_F(InstallerTest, SilentFromSwitchOrFileName) {
 }
 
 TEST_F(InstallerTest, RunsTheMainWindowWithThePacketsMarkupAndCleansUp) {
+    // The channel's picture makes the packet's markup the one to load.
+    server.ServeBytes("/sem/installer/716.png", "picture");
     RunInstaller(u"", screens, Installer("setup.exe", InstallConfig("_222_f716_k0001_ch0", 0)));
     const std::u16string folder = ResourceFolder();
     EXPECT_EQ(Settings().workFolder, platform::GetTempPath());
+    EXPECT_EQ(server.Count("/sem/installer/716.png", "GET"), 1u);
     EXPECT_EQ(screens.calls,
-              (std::vector<std::string>{"picture tid=716 " + U8(folder),
-                                        "definitions packet " + U8(folder), "main window"}));
+              (std::vector<std::string>{"definitions packet " + U8(folder), "main window"}));
     EXPECT_EQ(screens.mainFolder, folder);
     EXPECT_FALSE(platform::DirectoryExists(folder));
 }
@@ -174,14 +176,14 @@ TEST_F(InstallerTest, ConversionIsReportedBeforeAndAfterTheSearch) {
 }
 
 TEST_F(InstallerTest, BuiltInMarkupWithoutThePictureOrThePacket) {
-    screens.usePacketPicture = false;
+    // No picture is served.
     RunInstaller(u"-cid:1 -tid:2 -kid:3", screens, Installer("setup.exe", ""));
-    EXPECT_EQ(screens.calls[1], "definitions built-in");
+    EXPECT_EQ(screens.calls[0], "definitions built-in");
 
     test::RecordingScreens noPacket;
     profile.Write("drive_c/dl/plain.exe", test::FakeElf());
     RunInstaller(u"-cid:1 -tid:2 -kid:3", noPacket, u"C:\\dl\\plain.exe");
-    EXPECT_EQ(noPacket.calls[1], "definitions built-in");
+    EXPECT_EQ(noPacket.calls[0], "definitions built-in");
     EXPECT_EQ(noPacket.calls.back(), "main window");
 }
 

@@ -1,0 +1,28 @@
+// The screen steps of the install routine with windows: the UI engine's
+// definition sets, the message boxes, the main installer window and the
+// partner start screen. The program's main hands it to start-up when a
+// window backend runs. Main (UI) thread only.
+#pragma once
+
+#include "app/screens.h"
+
+namespace zeph::screens {
+
+class InstallerWindows : public IInstallerScreens {
+  public:
+    void LoadDefinitions(DefinitionSet set, const std::u16string& resourceFolder) override;
+    int32_t ShowMessageBox(const MessageBoxRequest& request) override;
+    int32_t RunMainWindow(const ChannelIds& ids, const std::u16string& resourceFolder) override;
+    int32_t RunPartnerStartScreen(const std::u16string& resourceFolder, bool source3) override;
+};
+
+// The partner start screen's end codes.
+enum class PartnerEnd : int32_t {
+    ClosedAfterConfirming = 5,
+    SecureInstall = 6,
+    SecureInstallInQuestion = 8,
+    NormalInstall = 9,
+    ExitOnFailure = 10,
+};
+
+}  // namespace zeph::screens
