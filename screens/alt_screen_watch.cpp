@@ -40,6 +40,12 @@ void NotifyScreenShown(AltScreen screen, platform::WindowHandle hwnd, ui::CBkVie
     }
 }
 
+void NotifyScreenClosed(AltScreen screen, int32_t result) {
+    if (IAltScreenWatcher* watcher = g_watcher.load()) {
+        watcher->OnScreenClosed(screen, result);
+    }
+}
+
 void SetAltScreenEffectPacer(std::shared_ptr<ui::effect::IEffectPacer> pacer) {
     std::lock_guard lock(g_pacerLock);
     g_pacer = std::move(pacer);

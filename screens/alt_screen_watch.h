@@ -36,11 +36,15 @@ class IAltScreenWatcher {
     // `hwnd`.
     virtual void OnScreenShown(AltScreen screen, platform::WindowHandle hwnd,
                                ui::CBkViewImpl& view) = 0;
+    // The screen has gone and its window under it takes input again;
+    // `result` is its answer or end code (a toast: the code it sent).
+    virtual void OnScreenClosed(AltScreen /*screen*/, int32_t /*result*/) {}
 };
 
 // nullptr: nobody watches. Not owned.
 void SetAltScreenWatcher(IAltScreenWatcher* watcher);
 void NotifyScreenShown(AltScreen screen, platform::WindowHandle hwnd, ui::CBkViewImpl& view);
+void NotifyScreenClosed(AltScreen screen, int32_t result);
 
 // The wait between effect frames of the screens made from now on; nullptr
 // gives the effects' own (real sleeping).

@@ -31,7 +31,9 @@ void SetMessageBoxMainWindow(platform::WindowHandle hwnd) {
 
 int32_t ShowNewMsgbox(platform::WindowHandle parent, const NewMsgboxArgs& args) {
     KNewMsgbox box(args);
-    return box.RunModal(ParentFor(parent), OwnerWhileRunning::Disabled);
+    const int32_t result = box.RunModal(ParentFor(parent), OwnerWhileRunning::Disabled);
+    NotifyScreenClosed(AltScreen::NewMsgbox, result);
+    return result;
 }
 
 int32_t ShowNewMsgbox(platform::WindowHandle parent, std::u16string_view message,
@@ -55,7 +57,9 @@ int32_t ShowMessageBoxRequest(platform::WindowHandle parent, const MessageBoxReq
 
 int32_t ShowExitConfirm(platform::WindowHandle parent, InstallLogo logo) {
     KLiteMsgbox box(logo);
-    return box.RunModal(ParentFor(parent), OwnerWhileRunning::Disabled);
+    const int32_t result = box.RunModal(ParentFor(parent), OwnerWhileRunning::Disabled);
+    NotifyScreenClosed(AltScreen::LiteMsgbox, result);
+    return result;
 }
 
 }  // namespace zeph::screens

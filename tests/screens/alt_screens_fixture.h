@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/windows/window.h"
 #include "screens/alt_screen_watch.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/bk_dialog.h"
 #include "ui/bk_window.h"
 
 namespace zeph::test {
@@ -55,9 +57,15 @@ class ScriptedWatcher : public screens::IAltScreenWatcher {
 
     explicit ScriptedWatcher(CountingPacer* pacer) : m_pacer(pacer) {}
 
-    // The next screen to appear gets `action`; screens without one are left
+    // Steps in order. Then: the next screen to appear gets `action`.
+    // ThenOnClose: when the next screen has closed, `action` acts on the
+    // screen of kind `on` that is still up. Screens without a step are left
     // alone.
-    void Then(Action action) { m_actions.push_back(std::move(action)); }
+    void Then(Action action) { m_steps.push_back({false, {}, std::move(action)}); }
+    void ThenOnClose(screens::AltScreen on, Action action) {
+        m_steps.push_back({true, on, std::move(action)});
+    }
+    bool Done() const { return m_steps.empty(); }
 
     void OnScreenShown(screens::AltScreen screen, platform::WindowHandle hwnd,
                        ui::CBkViewImpl& view) override {
@@ -65,17 +73,36 @@ class ScriptedWatcher : public screens::IAltScreenWatcher {
         seen.push_back({screen, hwnd, platform::IsWindowVisible(hwnd), owner,
                         owner != 0 && platform::IsWindowEnabled(owner),
                         platform::GetWindowRect(hwnd), m_pacer ? m_pacer->Waits() : 0});
-        if (!m_actions.empty()) {
-            Action action = std::move(m_actions.front());
-            m_actions.pop_front();
-            action(screen, hwnd, view);
+        m_up[screen] = {hwnd, &view};
+        if (!m_steps.empty() && !m_steps.front().onClose) {
+            Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            step.action(screen, hwnd, view);
+        }
+    }
+    void OnScreenClosed(screens::AltScreen screen, int32_t result) override {
+        closed.emplace_back(screen, result);
+        m_up.erase(screen);
+        if (!m_steps.empty() && m_steps.front().onClose) {
+            Step step = std::move(m_steps.front());
+            m_steps.pop_front();
+            auto it = m_up.find(step.on);
+            ASSERT_NE(it, m_up.end()) << "no such screen is up";
+            step.action(step.on, it->second.first, *it->second.second);
         }
     }
 
     std::vector<SeenScreen> seen;
+    std::vector<std::pair<screens::AltScreen, int32_t>> closed;
 
   private:
-    std::deque<Action> m_actions;
+    struct Step {
+        bool onClose;
+        screens::AltScreen on;
+        Action action;
+    };
+    std::deque<Step> m_steps;
+    std::map<screens::AltScreen, std::pair<platform::WindowHandle, ui::CBkViewImpl*>> m_up;
     CountingPacer* m_pacer;
 };
 
@@ -90,10 +117,35 @@ inline platform::Point CentreOf(ui::CBkViewImpl& view, int id) {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// An element of a given tag with the id inside the container `panel`: a
+// button that shares its id with an element found first.
+inline ui::CBkWindow* ChildOf(ui::CBkViewImpl& view, int panel, int id) {
+    auto* dialog = dynamic_cast<ui::CBkDialog*>(view.FindElementById(panel));
+    if (dialog == nullptr) {
+        return nullptr;
+    }
+    for (const auto& child : dialog->Children()) {
+        if (child->Id() == id) {
+            return child.get();
+        }
+    }
+    return nullptr;
+}
+
 // Actions: a click on an element (over, down, up, as a mouse does), a key.
 inline ScriptedWatcher::Action Click(int id) {
     return [id](screens::AltScreen, platform::WindowHandle hwnd, ui::CBkViewImpl& view) {
         const platform::Point p = CentreOf(view, id);
+        platform::InjectMouseMove(hwnd, p);
+        platform::InjectClick(hwnd, p);
+    };
+}
+inline ScriptedWatcher::Action ClickChild(int panel, int id) {
+    return [panel, id](screens::AltScreen, platform::WindowHandle hwnd, ui::CBkViewImpl& view) {
+        ui::CBkWindow* element = ChildOf(view, panel, id);
+        ASSERT_NE(element, nullptr) << panel << "/" << id;
+        const platform::Rect r = element->GetRect();
+        const platform::Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         platform::InjectMouseMove(hwnd, p);
         platform::InjectClick(hwnd, p);
     };
