@@ -77,7 +77,8 @@ int32_t ConsoleFrontEnd::RunMainWindow(const ChannelIds& ids,
     Say("main window: channel cid=%d tid=%d kid=%d", ids.cid, ids.tid, ids.kid);
     std::atomic<int32_t> cancel{0};
     net::KDowloadCallback callback(*this, kConsoleWindow, kProgressMessage, &cancel,
-                                   IsSuiteInstalled());
+                                   IsSuiteInstalled() ? net::KDowloadCallback::Suite::Installed
+                                                      : net::KDowloadCallback::Suite::NotInstalled);
     KMain driver(ids.kid);
     driver.SetDownloadCallback(&callback);
     driver.SetWindow(this);
@@ -119,7 +120,7 @@ bool ConsoleFrontEnd::RunSoftwareManager(KMain& driver) {
     Say("software %s: %s", U8(settings.softId).c_str(), U8(detail.softname).c_str());
     m_outcome = ConsoleOutcome::SoftwareDone;
     m_outcomeCode = driver.DownloadSoftware(detail.fileName, detail.downurl, detail.filemd5,
-                                            /*revealOnly=*/false);
+                                            KMain::SoftwareAction::Start);
     driver.Uninit();
     return true;
 }

@@ -77,9 +77,9 @@ KMain::~KMain() {
     }
 }
 
-void KMain::SendStep(int32_t step, int32_t result, int32_t small, int32_t medium,
+void KMain::SendStep(InstallStep step, int32_t result, int32_t small, int32_t medium,
                      const std::u16string& text) {
-    m_report.SendStep(step, result, small, medium, text);
+    m_report.SendStep(static_cast<int32_t>(step), result, small, medium, text);
 }
 
 int32_t KMain::Init(int32_t companyId, int32_t trynoId) {
@@ -87,7 +87,7 @@ int32_t KMain::Init(int32_t companyId, int32_t trynoId) {
     m_abBucket = std::rand() % 100 + 1;
     GetDumpMgr().SetChannel(companyId, trynoId);
     const int32_t result = InitChannel(companyId, trynoId);
-    SendStep(11, result);
+    SendStep(InstallStep::InitEnded, result);
     return result;
 }
 
@@ -97,7 +97,7 @@ int32_t KMain::InitChannel(int32_t companyId, int32_t trynoId) {
     m_companyId = companyId;
     m_trynoId = trynoId;
     ReportContext::Instance().Capture(companyId, trynoId, m_kid, ReportContext::Products::Compute);
-    SendStep(0, 0);
+    SendStep(InstallStep::Started, 0);
     Log("检测器启动");
     Log("加载配置开始  m_nCompanyID = %d m_nTrynoID = %d", m_companyId, m_trynoId);
     int32_t result = ToInt(m_config.LoadInstallConfig(companyId, trynoId));
@@ -166,8 +166,8 @@ int32_t KMain::Uninit() {
 }
 
 bool KMain::CheckItem(int32_t /*itemId*/) {
-    SendStep(60, 0);
-    SendStep(61, ToInt(DriverResult::NoCheckItem));
+    SendStep(InstallStep::CheckItemStarted, 0);
+    SendStep(InstallStep::CheckItemEnded, ToInt(DriverResult::NoCheckItem));
     return false;
 }
 

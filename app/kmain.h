@@ -92,6 +92,35 @@ constexpr int32_t ToInt(DriverResult r) {
     return static_cast<int32_t>(r);
 }
 
+// The driver's step reports (table 7988), with the numbers the telemetry
+// store knows them by.
+enum class InstallStep : int32_t {
+    Started = 0,           // Init: the channel values were captured
+    InitEnded = 11,        // Init's result
+    CheckStarted = 20,     // the tryno's condition
+    CheckEnded = 21,       // its result
+    DownloadStarted = 30,  //
+    FileDownloaded = 31,   // once per file: downloaded, present or why not
+    VerifyStarted = 40,    //
+    FileVerified = 41,     // once per file: the digest check
+    LoadStarted = 50,      //
+    FileLoaded = 51,       // once per file: launched or why not
+    CheckItemStarted = 60,
+    CheckItemEnded = 61,
+};
+
+// The download phase's condition report (table 4680, code 40): a time-out
+// retried on the resumable downloader after the network probe answered, and
+// a file that finally failed.
+inline constexpr int32_t kDownloadConditionCode = 40;
+enum class DownloadCondition : int32_t {
+    SlowHostRetry = 1,
+    Failed = 2,
+};
+
+// The short status report (table 5847) around the recommendation pop-up.
+inline constexpr int32_t kRecommendPopupStatus = 1;
+
 // The phases RunDetector runs, by bit.
 enum DetectorAction : int32_t {
     kActionDownload = 1,
@@ -138,10 +167,12 @@ class KMain : public IKDetector {
     int32_t VerifyPackages();
     int32_t LoadPackages();
     int32_t RunAfterInstall();
+    // What the software-manager path does with the verified file.
+    enum class SoftwareAction : uint8_t { Start, Reveal };
     // The software-manager path: one catalogue entry downloaded and started
-    // (or shown in the file manager when revealOnly).
+    // (or shown in the file manager).
     int32_t DownloadSoftware(const std::u16string& fileName, const std::u16string& url,
-                             const std::u16string& md5, bool revealOnly);
+                             const std::u16string& md5, SoftwareAction action);
 
     // Set by the window before Init; none of them is owned.
     void SetDownloadCallback(net::IDownloadCallback* callback) { m_downloadCallback = callback; }
@@ -176,7 +207,7 @@ class KMain : public IKDetector {
     std::u16string PackagePath(int32_t index, KDlFileNode& file) const;
     void StartBackgroundTask();
     void StopBackgroundTask();
-    void SendStep(int32_t step, int32_t result, int32_t small = 0, int32_t medium = 0,
+    void SendStep(InstallStep step, int32_t result, int32_t small = 0, int32_t medium = 0,
                   const std::u16string& text = {});
 
     ZEdozureRare::ZEdozureRareReport m_report;

@@ -68,18 +68,13 @@ IniDocument IniDocument::Parse(std::u16string_view text) {
 }
 
 IniDocument IniDocument::ParseBytes(std::string_view bytes, unsigned ansiCodePage) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-        }
-        return Parse(text);
-    }
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return Parse(Utf8ToUtf16(bytes.substr(3)));
+    switch (TakeByteOrderMark(bytes)) {
+        case ByteOrderMark::Utf16Le:
+            return Parse(Utf16LeText(bytes));
+        case ByteOrderMark::Utf8:
+            return Parse(Utf8ToUtf16(bytes));
+        case ByteOrderMark::None:
+            break;
     }
     if (IsValidUtf8(bytes)) {
         return Parse(Utf8ToUtf16(bytes));

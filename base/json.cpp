@@ -222,7 +222,7 @@ int ValueNull::Read(Reader& reader) {
     return 1;
 }
 
-void ValueNull::Write(std::u16string& out, bool, int, int) const {
+void ValueNull::Write(std::u16string& out, Layout, int, int) const {
     out += u"null";
 }
 
@@ -240,7 +240,7 @@ int ValueBool::Read(Reader& reader) {
     return 0;
 }
 
-void ValueBool::Write(std::u16string& out, bool, int, int) const {
+void ValueBool::Write(std::u16string& out, Layout, int, int) const {
     out += m_value == 1 ? u"true" : u"false";
 }
 
@@ -269,7 +269,7 @@ int ValueLong::Read(Reader& reader) {
     return 1;
 }
 
-void ValueLong::Write(std::u16string& out, bool, int, int) const {
+void ValueLong::Write(std::u16string& out, Layout, int, int) const {
     char text[16];
     std::snprintf(text, sizeof text, "%d", m_number);
     AppendAscii(out, text);
@@ -361,7 +361,7 @@ int ValueString::Read(Reader& reader) {
     }
 }
 
-void ValueString::Write(std::u16string& out, bool, int, int) const {
+void ValueString::Write(std::u16string& out, Layout, int, int) const {
     WriteQuoted(out, m_text);
 }
 
@@ -420,7 +420,8 @@ int ValueArray::Read(Reader& reader) {
     }
 }
 
-void ValueArray::Write(std::u16string& out, bool pretty, int indent, int step) const {
+void ValueArray::Write(std::u16string& out, Layout layout, int indent, int step) const {
+    const bool pretty = layout == Layout::Pretty;
     bool multiLine = false;
     if (pretty) {
         multiLine = m_items.size() > 1;
@@ -444,7 +445,7 @@ void ValueArray::Write(std::u16string& out, bool pretty, int indent, int step) c
         if (multiLine) {
             AppendSpaces(out, indent + step);
         }
-        m_items[i]->Write(out, pretty, indent + step, step);
+        m_items[i]->Write(out, layout, indent + step, step);
     }
     if (multiLine) {
         out += u"\r\n";
@@ -524,7 +525,8 @@ int ValueObject::Read(Reader& reader) {
     }
 }
 
-void ValueObject::Write(std::u16string& out, bool pretty, int indent, int step) const {
+void ValueObject::Write(std::u16string& out, Layout layout, int indent, int step) const {
+    const bool pretty = layout == Layout::Pretty;
     out.push_back(u'{');
     if (pretty) {
         out += u"\r\n";
@@ -535,7 +537,7 @@ void ValueObject::Write(std::u16string& out, bool pretty, int indent, int step) 
             AppendSpaces(out, indent + step);
             WriteQuoted(out, it->first);
             out += u" : ";
-            it->second->Write(out, pretty, indent + step, step);
+            it->second->Write(out, layout, indent + step, step);
             if (std::next(it) != m_members.end()) {
                 out.push_back(u',');
             }
@@ -546,7 +548,7 @@ void ValueObject::Write(std::u16string& out, bool pretty, int indent, int step) 
             }
             WriteQuoted(out, it->first);
             out.push_back(u':');
-            it->second->Write(out, pretty, indent + step, step);
+            it->second->Write(out, layout, indent + step, step);
         }
         first = false;
     }
@@ -586,7 +588,7 @@ int Document::Parse(std::u16string_view text) {
 std::u16string Document::ToString() const {
     std::u16string out;
     if (m_root) {
-        m_root->Write(out, false, 0, 4);
+        m_root->Write(out, Layout::Compact, 0, 4);
     }
     return out;
 }
@@ -594,7 +596,7 @@ std::u16string Document::ToString() const {
 std::u16string Document::ToPrettyString(int step) const {
     std::u16string out;
     if (m_root) {
-        m_root->Write(out, true, 0, step);
+        m_root->Write(out, Layout::Pretty, 0, step);
     }
     return out;
 }

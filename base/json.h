@@ -16,6 +16,9 @@
 
 namespace cf::BkJson {
 
+// How Write lays a value out: on one line, or over indented lines.
+enum class Layout : uint8_t { Compact, Pretty };
+
 enum class Type : int32_t {
     Null = 1,
     Object = 2,
@@ -108,7 +111,7 @@ class Value : public Handle {
 
     // 1 success, 0 failure (the reason is in reader.error).
     virtual int Read(Reader& reader) = 0;
-    virtual void Write(std::u16string& out, bool pretty, int indent, int step) const = 0;
+    virtual void Write(std::u16string& out, Layout layout, int indent, int step) const = 0;
 
     Type GetType() const { return m_type; }
 
@@ -139,14 +142,14 @@ class ValueNull final : public Value {
   public:
     ValueNull() : Value(Type::Null) {}
     int Read(Reader& reader) override;
-    void Write(std::u16string& out, bool pretty, int indent, int step) const override;
+    void Write(std::u16string& out, Layout layout, int indent, int step) const override;
 };
 
 class ValueBool final : public Value {
   public:
     ValueBool() : Value(Type::Bool) {}
     int Read(Reader& reader) override;
-    void Write(std::u16string& out, bool pretty, int indent, int step) const override;
+    void Write(std::u16string& out, Layout layout, int indent, int step) const override;
     int32_t m_value = 0;  // 1 true, 0 false
 };
 
@@ -154,7 +157,7 @@ class ValueLong final : public Value {
   public:
     ValueLong() : Value(Type::Long) {}
     int Read(Reader& reader) override;
-    void Write(std::u16string& out, bool pretty, int indent, int step) const override;
+    void Write(std::u16string& out, Layout layout, int indent, int step) const override;
     int32_t m_number = 0;
 };
 
@@ -162,7 +165,7 @@ class ValueString final : public Value {
   public:
     ValueString() : Value(Type::String) {}
     int Read(Reader& reader) override;
-    void Write(std::u16string& out, bool pretty, int indent, int step) const override;
+    void Write(std::u16string& out, Layout layout, int indent, int step) const override;
     std::u16string m_text;
 };
 
@@ -170,7 +173,7 @@ class ValueArray final : public Value {
   public:
     ValueArray() : Value(Type::Array) {}
     int Read(Reader& reader) override;
-    void Write(std::u16string& out, bool pretty, int indent, int step) const override;
+    void Write(std::u16string& out, Layout layout, int indent, int step) const override;
 
     size_t Size() const { return m_items.size(); }
     Value* At(size_t index) const { return m_items[index].get(); }
@@ -187,7 +190,7 @@ class ValueObject final : public Value {
   public:
     ValueObject() : Value(Type::Object) {}
     int Read(Reader& reader) override;
-    void Write(std::u16string& out, bool pretty, int indent, int step) const override;
+    void Write(std::u16string& out, Layout layout, int indent, int step) const override;
 
     // Keys in plain code-unit order.
     const std::map<std::u16string, std::unique_ptr<Value>, std::less<>>& Members() const {

@@ -2,8 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "base/read_loop.h"
 
 namespace zeph {
 
@@ -46,19 +49,20 @@ std::optional<Md5Digest> Md5File(const std::string& hostPath) {
     }
     // Large unbuffered reads: the digest, not the copy, should be the cost.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    std::vector<unsigned char> buffer(1 << 20);
+    std::vector<char> buffer(1 << 20);
     Md5Hasher hasher;
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
-        hasher.Update(buffer.data(), n);
-        if (n < buffer.size()) {
-            ok = !std::ferror(file);
-            break;
-        }
-    }
+    const int err = ReadInPieces<int>(
+        buffer,
+        [file](char* data, size_t size, size_t& got) {
+            got = std::fread(data, 1, size, file);
+            return got < size && std::ferror(file) ? EIO : 0;
+        },
+        [&hasher](const char* data, size_t size) {
+            hasher.Update(data, size);
+            return 0;
+        });
     std::fclose(file);
-    if (!ok) {
+    if (err != 0) {
         return std::nullopt;
     }
     return hasher.Final();

@@ -98,6 +98,8 @@ std::string IconvName(unsigned codePage) {
     }
 }
 
+enum class Conversion : uint8_t { ToCodePage, FromCodePage };
+
 // One converter per thread, code page and direction; iconv_t must not be
 // shared between threads.
 class IconvCache {
@@ -109,14 +111,14 @@ class IconvCache {
             }
         }
     }
-    // toUnicode: code page -> UTF-16LE; otherwise UTF-16LE -> code page.
-    iconv_t Get(unsigned codePage, bool toUnicode) {
-        auto key = std::make_pair(codePage, toUnicode);
+    iconv_t Get(unsigned codePage, Conversion conversion) {
+        auto key = std::make_pair(codePage, conversion);
         auto it = m_converters.find(key);
         if (it == m_converters.end()) {
             const std::string name = IconvName(codePage);
-            iconv_t cd = toUnicode ? iconv_open("UTF-16LE", name.c_str())
-                                   : iconv_open(name.c_str(), "UTF-16LE");
+            iconv_t cd = conversion == Conversion::FromCodePage
+                             ? iconv_open("UTF-16LE", name.c_str())
+                             : iconv_open(name.c_str(), "UTF-16LE");
             it = m_converters.emplace(key, cd).first;
         }
         if (it->second != kInvalid) {
@@ -128,7 +130,7 @@ class IconvCache {
     static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
   private:
-    std::map<std::pair<unsigned, bool>, iconv_t> m_converters;
+    std::map<std::pair<unsigned, Conversion>, iconv_t> m_converters;
 };
 
 IconvCache& Converters() {
@@ -184,12 +186,58 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string Utf16LeBytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+}
+
+std::u16string Utf16LeText(std::string_view bytes, Utf16Nul nul) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto c = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        if (c == 0 && nul == Utf16Nul::Ends) {
+            break;
+        }
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::u16string WideToUtf16(std::wstring_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const wchar_t w : text) {
+        const auto cp = static_cast<char32_t>(w);
+        AppendUtf16(out, cp > 0x10FFFF ? kReplacement : cp);
+    }
+    return out;
+}
+
+ByteOrderMark TakeByteOrderMark(std::string_view& bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        bytes.remove_prefix(2);
+        return ByteOrderMark::Utf16Le;
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bytes.remove_prefix(3);
+        return ByteOrderMark::Utf8;
+    }
+    return ByteOrderMark::None;
+}
+
 std::string Utf16ToCodePage(std::u16string_view text, unsigned codePage) {
     if (codePage == kCodePageUtf8) {
         return Utf16ToUtf8(text);
     }
     std::string out;
-    iconv_t cd = Converters().Get(codePage, false);
+    iconv_t cd = Converters().Get(codePage, Conversion::ToCodePage);
     if (cd == IconvCache::kInvalid) {
         for (char16_t c : text) {
             out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
@@ -233,7 +281,7 @@ std::u16string CodePageToUtf16(std::string_view bytes, unsigned codePage) {
         return Utf8ToUtf16(bytes);
     }
     std::u16string out;
-    iconv_t cd = Converters().Get(codePage, true);
+    iconv_t cd = Converters().Get(codePage, Conversion::FromCodePage);
     if (cd == IconvCache::kInvalid) {
         for (char c : bytes) {
             out.push_back(static_cast<unsigned char>(c));

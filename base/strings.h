@@ -28,6 +28,23 @@ bool IsValidUtf8(std::string_view text);
 std::string Utf16ToCodePage(std::u16string_view text, unsigned codePage);
 std::u16string CodePageToUtf16(std::string_view bytes, unsigned codePage);
 
+// UTF-16LE bytes: how registry strings and "Unicode" text files hold text.
+std::string Utf16LeBytes(std::u16string_view text);
+// Whether a text read from bytes stops at its first NUL unit (a string read
+// into a fixed buffer) or keeps every unit (a list of strings).
+enum class Utf16Nul { Keeps, Ends };
+// The units of little-endian bytes; an odd last byte is dropped.
+std::u16string Utf16LeText(std::string_view bytes, Utf16Nul nul = Utf16Nul::Keeps);
+
+// Libraries' wchar_t text (UTF-32 on Linux) as UTF-16; a value beyond
+// U+10FFFF becomes U+FFFD.
+std::u16string WideToUtf16(std::wstring_view text);
+
+// The byte-order mark a text file opens with.
+enum class ByteOrderMark { None, Utf8, Utf16Le };
+// Finds the mark at the start of `bytes` and removes it from the view.
+ByteOrderMark TakeByteOrderMark(std::string_view& bytes);
+
 // Shorthands for ASCII literals and file names at the edges.
 inline std::u16string U16(std::string_view utf8) {
     return Utf8ToUtf16(utf8);

@@ -23,8 +23,8 @@ namespace {
 
 using namespace zeph;
 
-// The window under test and its banner element. The program's own layout of
-// that number wins over the sample folder's once the program carries one.
+// The window under test (the program's own main window layout) and its
+// banner element.
 constexpr int kLayout = 11001;
 constexpr int kBannerId = 3;
 constexpr int kWidth = 458;

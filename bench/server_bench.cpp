@@ -5,105 +5,40 @@
 // library and settings that answers every post with a fixed envelope, so
 // the ratio is what decoding, storing and logging cost.
 //
-// Goal: at least 5,000 records per second on the 2-core build machine.
+// Goal: at least 20,000 records per second on the 2-core build machine, and
+// at least 0.8 times the reference.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "report/install_report.h"
+#include "bench/telemetry_load.h"
 #include "report/reply_envelope.h"
-#include "report/serialize.h"
+#include "tools/server/access_log.h"
 #include "tools/server/channel_server.h"
 #include "tools/server/http_server.h"
+#include "tools/server/telemetry_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kConnections = 16;
 constexpr int kRecordsPerRound = 20000;
 
-std::string Record() {
-    zeph::KPublicBlock header;
-    header.FillPublicBlock(u"222", u"716", u"1", u"00112233445566778899AABBCCDDEEFF");
-    zeph::KInstallSerialize block;
-    block.SetTableNumber(7988);  // an install step, the most frequent record
-    block.WriteI32(1);
-    block.WriteI32(3);
-    block.WriteI32(31);
-    block.WriteI32(0);
-    block.WriteText(u"{\"360safe\":0,\"zeph\":0,\"vkrt\":0,\"huorong\":0}");
-    block.WriteI32(20);
-    block.WriteText(u"3F2504E04F8911D39A0C0305E82C3301");
-    block.WriteU8(0);
-    for (int i = 0; i < 4; ++i) {
-        block.WriteText(u"");
-    }
-    block.WriteU16(0);
-    block.WriteU8(0);
-    block.WriteU8(0);
-    block.WriteU16(0);
-    block.WriteText(u"下载安装包开始");
-    block.FinishBlock();
-    const auto bytes = zeph::BuildRecordBytes(header, block);
-    if (!bytes) {
-        throw std::runtime_error("record too large");
-    }
-    return std::string(bytes->begin(), bytes->end());
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
-
-// Posts `total` records over kConnections keep-alive connections; returns
-// the seconds it took. Every reply must be an accepting envelope.
-double Load(int port, const std::string& record, int total, std::atomic<int>& refused) {
-    std::atomic<int> next{0};
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kConnections; ++c) {
-        clients.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(true);
-            client.set_tcp_nodelay(true);
-            while (next.fetch_add(1) < total) {
-                auto res = client.Post("/c/", record, "application/x-www-form-urlencoded");
-                if (!res || res->status != 200 ||
-                    !zeph::ReadReplyEnvelope(res->body, 936).accepted) {
-                    refused.fetch_add(1);
-                }
-            }
-        });
-    }
-    for (auto& t : clients) {
-        t.join();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "zeph-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 void BM_TelemetryIngestion(benchmark::State& state) {
-    const std::string record = Record();
-    TempFolder folder;
+    const std::string record = zeph::bench::InstallStepRecord();
+    zeph::bench::TempFolder folder;
     fs::create_directories(folder.path / "channel");
 
     // The reference: the same library and settings, no work per record.
@@ -119,39 +54,59 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     bare.WidenBacklog();
     std::thread bareThread([&] { bare.listen_after_bind(); });
 
-    std::FILE* log = std::fopen((folder.path / "access.log").c_str(), "a");
+    std::string error;
+    auto log = zeph::server::AccessLogFile::Open((folder.path / "access.log").string(), error);
     zeph::server::ServerOptions options;
     options.root = (folder.path / "channel").string();
-    options.dbPath = (folder.path / "telemetry.sqlite").string();
-    options.accessLog = [log](const std::string& line) {
-        std::fputs(line.c_str(), log);
-        std::fputc('\n', log);
-        std::fflush(log);
-    };
+    options.db = (folder.path / "telemetry.sqlite").string();
+    options.accessLog = [&log](const std::string& line) { log->Write(line); };
     zeph::server::ChannelServer server(options);
-    std::string error;
-    if (!server.Start(error)) {
+    if (!log || !server.Start(error)) {
         state.SkipWithError(error.c_str());
         bare.stop();
         bareThread.join();
-        std::fclose(log);
         return;
     }
 
     std::atomic<int> refused{0};
     double serverSeconds = 0, bareSeconds = 0;
     int64_t records = 0;
+    // CPU time of the whole process (clients included) per record: unlike
+    // the rates, it hardly moves with other load on the machine.
+    double bareCpu = 0, serverCpu = 0;
     for (auto _ : state) {
-        bareSeconds += Load(barePort, record, kRecordsPerRound, refused);
-        serverSeconds += Load(server.Port(), record, kRecordsPerRound, refused);
+        const double before = ProcessCpuSeconds();
+        bareSeconds += zeph::bench::PostRecords({barePort}, record, kRecordsPerRound, refused);
+        const double between = ProcessCpuSeconds();
+        serverSeconds +=
+            zeph::bench::PostRecords({server.Port()}, record, kRecordsPerRound, refused);
+        serverCpu += ProcessCpuSeconds() - between;
+        bareCpu += between - before;
         records += kRecordsPerRound;
     }
     server.Stop();
     bare.stop();
     bareThread.join();
-    std::fclose(log);
+    log.reset();
     if (refused.load() != 0) {
         state.SkipWithError("some records were not accepted");
+        return;
+    }
+    // Answered is not enough: every record must be in the store.
+    int64_t stored = 0;
+    auto reader = zeph::server::TelemetryReader::Open(options.db, error);
+    if (!reader ||
+        !reader->ForEachReport(
+            {},
+            [&stored](const zeph::server::StoredReport&) {
+                ++stored;
+                return true;
+            },
+            error) ||
+        stored != records) {
+        state.SkipWithError(("the store holds " + std::to_string(stored) + " of " +
+                             std::to_string(records) + " records " + error)
+                                .c_str());
         return;
     }
     const double rate = static_cast<double>(records) / serverSeconds;
@@ -159,8 +114,10 @@ void BM_TelemetryIngestion(benchmark::State& state) {
     state.counters["records_per_s"] = rate;
     state.counters["reference_per_s"] = reference;
     state.counters["ratio"] = rate / reference;
-    state.counters["goal_met"] = rate >= 5000 ? 1 : 0;
+    state.counters["goal_met"] = rate >= 20000 && rate >= 0.8 * reference ? 1 : 0;
     state.counters["record_bytes"] = static_cast<double>(record.size());
+    state.counters["cpu_us_per_record"] = serverCpu / static_cast<double>(records) * 1e6;
+    state.counters["reference_cpu_us"] = bareCpu / static_cast<double>(records) * 1e6;
 }
 
 BENCHMARK(BM_TelemetryIngestion)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -90,7 +90,8 @@ void CheckRecord(std::span<const uint8_t> bytes) {
           "a decoded record encodes to other bytes");
 
     Check(IsJson(zeph::FieldsJsonArray(record)), "the fields array is not JSON");
-    Check(IsJson(zeph::RecordToJson(record, true)), "the record JSON is not JSON");
+    Check(IsJson(zeph::RecordToJson(record, cf::BkJson::Layout::Pretty)),
+          "the record JSON is not JSON");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

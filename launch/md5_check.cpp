@@ -1,7 +1,5 @@
 #include "launch/md5_check.h"
 
-#include <memory>
-
 #include "base/ascii.h"
 #include "platform/machine/files.h"
 
@@ -15,16 +13,11 @@ std::optional<Md5Digest> KMD5::FileDigest(const std::u16string& path) {
         return std::nullopt;
     }
     Md5Hasher hasher;
-    const auto buffer = std::make_unique<char[]>(kReadBlock);
-    for (;;) {
-        size_t done = 0;
-        if (file.Read(buffer.get(), kReadBlock, &done) != platform::WinError::Success) {
-            return std::nullopt;
-        }
-        if (done == 0) {
-            break;
-        }
-        hasher.Update(buffer.get(), done);
+    if (platform::ReadFileChunks(file, [&](const char* data, size_t size) {
+            hasher.Update(data, size);
+            return platform::WinError::Success;
+        }) != platform::WinError::Success) {
+        return std::nullopt;
     }
     m_digest = hasher.Final();
     return m_digest;

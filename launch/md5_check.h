@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/md5.h"
+#include "platform/machine/files.h"
 
 namespace zeph {
 
@@ -12,7 +13,7 @@ namespace zeph {
 // then runs at disk speed rather than at the cost of many small reads.
 class KMD5 {
   public:
-    static constexpr size_t kReadBlock = 64 * 1024;
+    static constexpr size_t kReadBlock = platform::kReadChunk;
 
     KMD5() = default;
     virtual ~KMD5() = default;

@@ -7,12 +7,12 @@ namespace zeph::net {
 
 KDowloadCallback::KDowloadCallback(IWindowMessagePoster& poster, WindowHandle window,
                                    uint32_t message, const std::atomic<int32_t>* cancelFlag,
-                                   bool suiteInstalled, TickSource tickCount)
+                                   Suite suite, TickSource tickCount)
     : m_window(window),
       m_message(message),
       m_cancelFlag(cancelFlag),
       m_poster(poster),
-      m_suiteInstalled(suiteInstalled),
+      m_suiteInstalled(suite == Suite::Installed),
       m_tickCount(tickCount != nullptr ? tickCount : &platform::GetTickCount) {}
 
 int KDowloadCallback::Scale() const {

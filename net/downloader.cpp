@@ -68,6 +68,10 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
 
 }  // namespace
 
+bool IsTimeout(int auxCode) {
+    return auxCode == CURLE_OPERATION_TIMEDOUT;
+}
+
 int32_t HresultFromWin32(platform::WinError error) {
     const uint32_t code = platform::ToNumber(error);
     if (code == 0) {

@@ -74,12 +74,13 @@ class IWindowMessagePoster {
 class KDowloadCallback : public IDownloadCallback {
   public:
     using TickSource = uint32_t (*)();
+    // Whether the suite is installed already (the bar then belongs to the
+    // download alone); the network layer cannot ask the rules itself.
+    enum class Suite : uint8_t { NotInstalled, Installed };
 
-    // `suiteInstalled`: the suite is already installed (the bar then belongs
-    // to the download alone); the network layer cannot ask the rules itself.
     // `cancelFlag` (may be null) and `poster` must outlive the callback.
     KDowloadCallback(IWindowMessagePoster& poster, WindowHandle window, uint32_t message,
-                     const std::atomic<int32_t>* cancelFlag, bool suiteInstalled,
+                     const std::atomic<int32_t>* cancelFlag, Suite suite,
                      TickSource tickCount = nullptr);
 
     int32_t OnProgress(int32_t totalLength, double fraction, int32_t reserved) override;
@@ -199,6 +200,10 @@ std::optional<std::string> FindContentLength(std::string_view headerText);
 // Creates the missing parent folders of a Windows-form file path, one
 // backslash-ended prefix at a time. False when one cannot be created.
 bool CreateParentFolders(std::u16string_view path);
+
+// Whether a download's auxiliary code (a curl result) says the transfer ran
+// out of time: the case in which a slow host is worth the resumable retry.
+bool IsTimeout(int auxCode);
 
 // Two ICMP echo requests (1 s each) to `host`: the number of replies (0 to
 // 2), or -1 when the name does not resolve.

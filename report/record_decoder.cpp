@@ -299,7 +299,8 @@ std::string FieldsJsonArray(const DecodedRecord& record) {
     return out;
 }
 
-std::string RecordToJson(const DecodedRecord& record, bool pretty) {
+std::string RecordToJson(const DecodedRecord& record, cf::BkJson::Layout layout) {
+    const bool pretty = layout == cf::BkJson::Layout::Pretty;
     const char* nl = pretty ? "\n  " : "";
     const char* colon = pretty ? ": " : ":";
     std::string out = "{";

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "report/tables.h"
 
 namespace zeph {
@@ -89,7 +90,7 @@ std::string FieldsJsonArray(const DecodedRecord& record);
 
 // The whole record as one JSON object: header facts, the table, and the
 // public and specific fields as objects in table order.
-std::string RecordToJson(const DecodedRecord& record, bool pretty);
+std::string RecordToJson(const DecodedRecord& record, cf::BkJson::Layout layout);
 
 // A JSON string literal of UTF-8 text.
 std::string JsonQuote(std::string_view utf8);

@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/format.h"
 #include "base/numbers.h"
+#include "base/strings.h"
 #include "platform/machine/system_info.h"
 #include "platform/processes/process.h"
 #include "rules/ansi_text.h"
@@ -80,18 +81,6 @@ std::optional<platform::Hive> RootKey(std::u16string_view name) {
     return std::nullopt;
 }
 
-std::u16string TextOf(const uint8_t* data, uint32_t size) {
-    std::u16string text;
-    for (uint32_t i = 0; i + 1 < size; i += 2) {
-        const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (c == 0) {
-            break;
-        }
-        text.push_back(c);
-    }
-    return text;
-}
-
 }  // namespace
 
 bool ExpandPathVariables(std::u16string& path) {
@@ -158,7 +147,8 @@ std::u16string KVariableItem::ReadValue() const {
         case RegType::Sz:
         case RegType::ExpandSz:
         case RegType::MultiSz:  // its first string
-            value = TextOf(buffer.data(), size);
+            value =
+                Utf16LeText({reinterpret_cast<const char*>(buffer.data()), size}, Utf16Nul::Ends);
             break;
         case RegType::Dword: {
             uint32_t number = 0;

@@ -55,8 +55,10 @@ int RunDecodeRecord(const Args& input) {
     if (!result.Ok()) {
         return Fail("not a valid record: " + result.reason);
     }
-    const std::string json = fieldsOnly ? zeph::FieldsJsonArray(result.record)
-                                        : zeph::RecordToJson(result.record, !compact);
+    const std::string json =
+        fieldsOnly ? zeph::FieldsJsonArray(result.record)
+                   : zeph::RecordToJson(result.record, compact ? cf::BkJson::Layout::Compact
+                                                               : cf::BkJson::Layout::Pretty);
     std::fwrite(json.data(), 1, json.size(), stdout);
     std::fputc('\n', stdout);
     return 0;

@@ -1,5 +1,6 @@
 // zephctl keygen, encode and decode: the channel's key pair and the signed
 // documents (install configuration, partner offer list) made with it.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/numbers.h"
 #include "rules/signed_document.h"
 #include "tools/command.h"
 
@@ -120,12 +122,8 @@ int RunKeygen(const Args& argsIn) {
     if (!hasOut || dir.empty()) {
         return Fail("keygen needs --out DIR");
     }
-    int bits = 0;
-    try {
-        bits = std::stoi(bitsText);
-    } catch (...) {
-        bits = 0;
-    }
+    const auto number = zeph::ParseDecimal(bitsText, 4);
+    const int bits = number ? static_cast<int>(*number) : 0;
     if (bits < 512 || bits > 8192) {
         return Fail("--bits must be a number from 512 to 8192");
     }
@@ -161,7 +159,10 @@ int RunKeygen(const Args& argsIn) {
     return 0;
 }
 
-std::optional<zeph::RsaKey> LoadKey(Args& args, bool needPrivate, std::string& error) {
+// Which half of a key pair a command signs or opens with.
+enum class KeyNeed : uint8_t { Public, Private };
+
+std::optional<zeph::RsaKey> LoadKey(Args& args, KeyNeed need, std::string& error) {
     std::string keyPath;
     if (!TakeOption(args, "--key", keyPath) || keyPath.empty()) {
         error = "missing --key";
@@ -172,7 +173,7 @@ std::optional<zeph::RsaKey> LoadKey(Args& args, bool needPrivate, std::string& e
         error = keyPath + " holds no RSA key in PEM form";
         return std::nullopt;
     }
-    if (needPrivate && !key->HasPrivate()) {
+    if (need == KeyNeed::Private && !key->HasPrivate()) {
         error = keyPath + " is a public key; encode needs the private key";
         return std::nullopt;
     }
@@ -187,11 +188,10 @@ struct DocumentJob {
     std::string text;
 };
 
-std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, bool needPrivate,
-                                           std::string& error) {
+std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, KeyNeed need, std::string& error) {
     Args args = argsIn;
     DocumentJob job;
-    job.key = LoadKey(args, needPrivate, error);
+    job.key = LoadKey(args, need, error);
     if (!job.key) {
         return std::nullopt;
     }
@@ -206,7 +206,7 @@ std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, bool needPrivate,
 
 int RunEncode(const Args& argsIn) {
     std::string error;
-    const auto job = TakeDocumentJob(argsIn, true, error);
+    const auto job = TakeDocumentJob(argsIn, KeyNeed::Private, error);
     if (!job) {
         return Fail(error);
     }
@@ -229,7 +229,7 @@ int RunEncode(const Args& argsIn) {
 
 int RunDecode(const Args& argsIn) {
     std::string error;
-    const auto job = TakeDocumentJob(argsIn, false, error);
+    const auto job = TakeDocumentJob(argsIn, KeyNeed::Public, error);
     if (!job) {
         return Fail(error);
     }

@@ -1,32 +1,40 @@
 // zephctl records: what the channel server's telemetry store holds.
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "base/numbers.h"
 #include "tools/command.h"
 #include "tools/server/records_format.h"
-#include "tools/server/telemetry_store.h"
+#include "tools/server/telemetry_reader.h"
 
 namespace zephctl {
 namespace {
 
 const char kRecordsHelp[] =
-    "usage: zephctl records --db FILE.sqlite [--table N] [--format jsonl|csv] [--rejected]\n"
+    "usage: zephctl records --db FILE.sqlite|postgresql://... [--table N] [--cid N] [--tid N]\n"
+    "                       [--format jsonl|csv] [--rejected]\n"
     "\n"
     "Prints the telemetry records a channel server stored, oldest first: one\n"
     "JSON object per line (default) or CSV with a header line. Columns: id,\n"
     "received_at, remote, table_no, cid, tid, kid, idex, client_time, fields\n"
     "(the table's field values as a JSON array), raw (the record, Base64).\n"
     "\n"
+    "  --db STORE   an SQLite file or a PostgreSQL URI, as given to zephctl serve\n"
     "  --table N    only records of table N\n"
+    "  --cid N      only records of company N\n"
+    "  --tid N      only records of tryno N\n"
     "  --rejected   the refused records instead: id, received_at, remote,\n"
     "               reason, raw\n";
 
 int RunRecords(const Args& input) {
     Args args = input;
-    std::string db, table, format = "jsonl";
+    std::string db, table, cid, tid, format = "jsonl";
     TakeOption(args, "--db", db);
     TakeOption(args, "--table", table);
+    TakeOption(args, "--cid", cid);
+    TakeOption(args, "--tid", tid);
     TakeOption(args, "--format", format);
     const bool rejected = TakeFlag(args, "--rejected");
     std::string error;
@@ -37,21 +45,35 @@ int RunRecords(const Args& input) {
         return Fail("unexpected argument '" + args.front() + "' (zephctl records --help)");
     }
     if (db.empty()) {
-        return Fail("records needs --db FILE.sqlite");
+        return Fail("records needs --db FILE.sqlite or --db postgresql://...");
     }
     if (format != "jsonl" && format != "csv") {
         return Fail("--format is jsonl or csv, not '" + format + "'");
     }
-    std::optional<int32_t> tableNo;
-    if (!table.empty()) {
+    using zeph::server::ReportFilter;
+    struct NumberOption {
+        const char* name;
+        const std::string& text;
+        uint64_t max;
+        std::optional<int32_t> ReportFilter::*field;
+    };
+    const NumberOption numbers[] = {{"--table", table, 65535, &ReportFilter::tableNo},
+                                    {"--cid", cid, INT32_MAX, &ReportFilter::cid},
+                                    {"--tid", tid, INT32_MAX, &ReportFilter::tid}};
+    ReportFilter filter;
+    for (const auto& number : numbers) {
+        if (number.text.empty()) {
+            continue;
+        }
         if (rejected) {
-            return Fail("--table does not apply to --rejected");
+            return Fail(std::string(number.name) + " does not apply to --rejected");
         }
-        if (table.size() > 5 || table.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(table) > 65535) {
-            return Fail("--table wants a table number from 0 to 65535");
+        const auto value = zeph::ParseDecimal(number.text, 10);
+        if (!value || *value > number.max) {
+            return Fail(std::string(number.name) + " wants a number from 0 to " +
+                        std::to_string(number.max));
         }
-        tableNo = std::stoi(table);
+        filter.*number.field = static_cast<int32_t>(*value);
     }
     auto reader = zeph::server::TelemetryReader::Open(db, error);
     if (!reader) {
@@ -76,7 +98,7 @@ int RunRecords(const Args& input) {
             std::puts(zeph::server::ReportCsvHeader().c_str());
         }
         ok = reader->ForEachReport(
-            tableNo,
+            filter,
             [csv](const zeph::server::StoredReport& r) {
                 const std::string line =
                     csv ? zeph::server::ReportToCsvLine(r) : zeph::server::ReportToJsonLine(r);

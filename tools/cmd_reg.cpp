@@ -1,6 +1,5 @@
 // zephctl reg: the profile's registry with the syntax of reg.exe.
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -14,6 +13,7 @@
 #include "platform/machine/host_io.h"
 #include "platform/machine/profile.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/console.h"
 #include "tools/command.h"
 
 namespace zephctl {
@@ -145,7 +145,7 @@ bool SplitKey(const std::string& text, Hive& hive, std::u16string& path, std::st
 
 // Asks on a terminal; without one the answer is no.
 bool Confirm(const std::string& question) {
-    if (!::isatty(STDIN_FILENO)) {
+    if (!zeph::platform::StandardInputIsTerminal()) {
         return false;
     }
     std::printf("%s (Yes/No)? ", question.c_str());
@@ -156,12 +156,7 @@ bool Confirm(const std::string& question) {
 }
 
 std::string TextOf(const std::string& data) {
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                             (static_cast<unsigned char>(data[i + 1]) << 8)));
-    }
-    return U8(text);
+    return U8(Utf16LeText(data));
 }
 
 uint64_t NumberOf(const std::string& data) {
@@ -218,7 +213,10 @@ void PrintValue(const RegValueEntry& value) {
                 RegTypeName(value.type), Display(value).c_str());
 }
 
-int QueryKey(const RegKey& key, const std::string& shown, bool recursive, int& matches) {
+// reg query lists the direct subkeys' names, or with /s walks the whole tree.
+enum class QueryDepth : uint8_t { OneLevel, WholeTree };
+
+int QueryKey(const RegKey& key, const std::string& shown, QueryDepth depth, int& matches) {
     std::vector<RegValueEntry> values;
     if (const WinError e = key.EnumValues(values); e != WinError::Success) {
         return Fail("cannot read " + shown + ": " + WinErrorMessage(e));
@@ -230,7 +228,7 @@ int QueryKey(const RegKey& key, const std::string& shown, bool recursive, int& m
     }
     std::vector<std::u16string> children;
     key.EnumSubKeys(children);
-    if (!recursive) {
+    if (depth == QueryDepth::OneLevel) {
         if (!children.empty()) {
             std::printf("\n");
         }
@@ -242,7 +240,7 @@ int QueryKey(const RegKey& key, const std::string& shown, bool recursive, int& m
     for (const auto& child : children) {
         RegKey sub;
         if (key.OpenSubKey(child, RegAccess::Read, sub) == WinError::Success) {
-            if (QueryKey(sub, shown + "\\" + U8(child), true, matches) != 0) {
+            if (QueryKey(sub, shown + "\\" + U8(child), QueryDepth::WholeTree, matches) != 0) {
                 return 1;
             }
         }
@@ -286,7 +284,8 @@ int Query(const Options& o) {
         return 0;
     }
     int matches = 0;
-    if (QueryKey(key, shown, o.recursive, matches) != 0) {
+    if (QueryKey(key, shown, o.recursive ? QueryDepth::WholeTree : QueryDepth::OneLevel, matches) !=
+        0) {
         return 1;
     }
     if (o.recursive) {
@@ -317,15 +316,6 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t& out) {
     return true;
 }
 
-std::string Utf16Data(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 bool BuildData(const Options& o, RegType& type, std::string& bytes, std::string& error) {
     type = RegType::Sz;
     if (o.type) {
@@ -343,7 +333,7 @@ bool BuildData(const Options& o, RegType& type, std::string& bytes, std::string&
     switch (type) {
         case RegType::Sz:
         case RegType::ExpandSz:
-            bytes = Utf16Data(U16(data)) + std::string(2, '\0');
+            bytes = platform::RegSzData(U16(data));
             return true;
         case RegType::MultiSz: {
             const std::string sep = o.separator.value_or("\\0");
@@ -363,7 +353,7 @@ bool BuildData(const Options& o, RegType& type, std::string& bytes, std::string&
                 pos = end + sep.size();
             }
             text.push_back(u'\0');
-            bytes = Utf16Data(text);
+            bytes = Utf16LeBytes(text);
             return true;
         }
         case RegType::Dword:

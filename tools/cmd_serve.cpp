@@ -1,6 +1,5 @@
 // zephctl serve: the channel server on one port until SIGINT or SIGTERM.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,23 +8,28 @@
 #include <string>
 #include <thread>
 
+#include "base/numbers.h"
+#include "platform/processes/console.h"
 #include "tools/command.h"
+#include "tools/server/access_log.h"
 #include "tools/server/channel_server.h"
 
 namespace zephctl {
 namespace {
 
 const char kServeHelp[] =
-    "usage: zephctl serve --root DIR --db FILE.sqlite [--listen HOST:PORT]\n"
+    "usage: zephctl serve --root DIR --db FILE.sqlite|postgresql://... [--listen HOST:PORT]\n"
     "                     [--key PRIVATE.pem] [--faults FILE] [--port-file FILE]\n"
     "                     [--base-url URL] [--access-log FILE] [--threads N] [--public]\n"
     "\n"
     "Serves a channel folder to the installer: its files (HEAD, Range), the\n"
     "configuration documents and partner offer list signed on the fly, the city\n"
-    "services and the telemetry endpoint, whose records go to an SQLite store.\n"
+    "services and the telemetry endpoint, whose records go to an SQLite file or\n"
+    "a PostgreSQL database that several serve processes may share.\n"
     "\n"
     "  --root DIR          the channel folder (see docs/channel-server.md)\n"
-    "  --db FILE           telemetry store, created when missing\n"
+    "  --db STORE          telemetry store: an SQLite file, created when missing,\n"
+    "                      or postgresql://USER@HOST/DB (tables made on first start)\n"
     "  --listen HOST:PORT  default 127.0.0.1:0; port 0 picks a free port\n"
     "  --key PRIVATE.pem   signs plain XML documents; without it only already\n"
     "                      encoded documents can be served\n"
@@ -39,12 +43,6 @@ const char kServeHelp[] =
     "  --public            allow a listen address that is not loopback\n"
     "\n"
     "Prints \"listening on HOST:PORT\" when ready; stops cleanly on SIGINT or SIGTERM.\n";
-
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    g_stopSignal = signal;
-}
 
 // Written beside and renamed, so that a reader never sees half a number.
 bool WritePortFile(const std::string& path, int port, std::string& error) {
@@ -72,7 +70,7 @@ int RunServe(const Args& input) {
     std::string listen = "127.0.0.1:0";
     std::string portFile, accessLogPath, threads;
     TakeOption(args, "--root", options.root);
-    TakeOption(args, "--db", options.dbPath);
+    TakeOption(args, "--db", options.db);
     TakeOption(args, "--listen", listen);
     TakeOption(args, "--key", options.keyPath);
     TakeOption(args, "--faults", options.faultsPath);
@@ -88,56 +86,46 @@ int RunServe(const Args& input) {
     if (!args.empty()) {
         return Fail("unexpected argument '" + args.front() + "' (zephctl serve --help)");
     }
-    if (options.root.empty() || options.dbPath.empty()) {
-        return Fail("serve needs --root DIR and --db FILE (zephctl serve --help)");
+    if (options.root.empty() || options.db.empty()) {
+        return Fail("serve needs --root DIR and --db STORE (zephctl serve --help)");
     }
     if (!zeph::server::SplitHostPort(listen, options.listenHost, options.port)) {
         return Fail("--listen wants HOST:PORT, not '" + listen + "'");
     }
     if (!threads.empty()) {
-        try {
-            options.threads = std::stoi(threads);
-        } catch (...) {
-            options.threads = 0;
-        }
+        const auto number = zeph::ParseDecimal(threads, 4);
+        options.threads = number ? static_cast<int>(*number) : 0;
         if (options.threads < 1 || options.threads > 4096) {
             return Fail("--threads wants a number from 1 to 4096");
         }
     }
 
-    std::FILE* log = stdout;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> logFile(nullptr, std::fclose);
-    if (!accessLogPath.empty() && accessLogPath != "-") {
-        logFile.reset(std::fopen(accessLogPath.c_str(), "a"));
-        if (!logFile) {
-            return Fail("cannot open the access log " + accessLogPath);
-        }
-        log = logFile.get();
+    auto accessLog = zeph::server::AccessLogFile::Open(accessLogPath, error);
+    if (!accessLog) {
+        return Fail(error);
     }
-    options.accessLog = [log](const std::string& line) {
-        std::fputs(line.c_str(), log);
-        std::fputc('\n', log);
-        std::fflush(log);
-    };
+    options.accessLog = [log = accessLog.get()](const std::string& line) { log->Write(line); };
 
     zeph::server::ChannelServer server(options);
     if (!server.Start(error)) {
         return Fail(error);
     }
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    zeph::platform::CatchStopRequests();
     std::printf("listening on %s\n", server.HostPort().c_str());
     std::fflush(stdout);
     if (!portFile.empty() && !WritePortFile(portFile, server.Port(), error)) {
         server.Stop();
         return Fail(error);
     }
-    while (g_stopSignal == 0) {
+    while (zeph::platform::StopRequest() == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::printf("stopping (signal %d)\n", static_cast<int>(g_stopSignal));
+    // The access log may share standard output: its lines come first.
+    accessLog->Flush();
+    std::printf("stopping (signal %d)\n", zeph::platform::StopRequest());
     std::fflush(stdout);
     server.Stop();
+    accessLog->Flush();
     std::printf("stopped\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 // Affine transforms of elements: one applied about a point, two composed,
-// and the pixel bounds of a transformed rectangle (for repaint areas).
+// and the pixel bounds of a transformed rectangle (for repaint areas). Any
+// thread: pure functions.
 #pragma once
 
 #include <algorithm>

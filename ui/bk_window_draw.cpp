@@ -138,16 +138,19 @@ Size CBkWindow::ContentSize(std::optional<Size> box) {
 }
 
 void CBkWindow::Paint(platform::DeviceContext& dc, const Region* invalid) {
-    if (invalid != nullptr && !invalid->Intersects(DeviceBounds(m_rect))) {
+    // About the element's top-left corner, on top of whatever transform its
+    // containers set.
+    const bool own = !m_transform.IsIdentity();
+    const platform::Transform world =
+        own ? Compose(AboutPoint(m_transform, m_rect.TopLeft()), dc.WorldTransform())
+            : dc.WorldTransform();
+    if (invalid != nullptr && !invalid->Intersects(MapBounds(world, m_rect))) {
         return;
     }
     std::optional<platform::DcStateSaver> saver;
-    if (!m_transform.IsIdentity()) {
-        // About the element's top-left corner, on top of whatever transform
-        // its containers set.
+    if (own) {
         saver.emplace(dc);
-        dc.SetWorldTransform(
-            Compose(AboutPoint(m_transform, m_rect.TopLeft()), dc.WorldTransform()));
+        dc.SetWorldTransform(world);
     }
     DrawBackground(dc);
     if (m_paintHook != nullptr) {

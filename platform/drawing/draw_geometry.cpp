@@ -27,7 +27,7 @@ void Region::Add(const Rect& r) {
     }
     std::erase_if(m_rects, [&](const Rect& existing) { return Covers(r, existing); });
     m_rects.push_back(r);
-    if (m_rects.size() > kMaxRegionRects) {
+    if (!m_exact && m_rects.size() > kMaxRegionRects) {
         const Rect bounds = Bounds();
         m_rects.assign(1, bounds);
     }
@@ -53,6 +53,7 @@ Rect Region::Bounds() const {
 
 Region Region::Offset(int dx, int dy) const {
     Region moved;
+    moved.m_exact = m_exact;
     for (const Rect& piece : m_rects) {
         moved.m_rects.push_back(piece.Offset(dx, dy));
     }

@@ -67,11 +67,19 @@ struct Rect {
 };
 
 // A set of pixels as a list of rectangles (they may overlap). Enough for
-// invalid areas and clipping, which stay small.
+// invalid areas and clipping, which stay small: past a few dozen pieces a
+// region becomes its bounding box. An exact region (window shapes) keeps
+// every piece.
 class Region {
   public:
     Region() = default;
     explicit Region(const Rect& r) { Add(r); }
+    static Region Exact() {
+        Region r;
+        r.m_exact = true;
+        return r;
+    }
+    bool IsExact() const { return m_exact; }
 
     void Add(const Rect& r);
     void Clear() { m_rects.clear(); }
@@ -86,6 +94,7 @@ class Region {
 
   private:
     std::vector<Rect> m_rects;
+    bool m_exact = false;
 };
 
 // Packing of two 16-bit signed values, as message parameters carry points and
@@ -94,6 +103,10 @@ inline std::intptr_t MakeLParam(int lo, int hi) {
     return static_cast<std::intptr_t>(
         static_cast<std::uint32_t>((static_cast<std::uint32_t>(hi & 0xFFFF) << 16) |
                                    (static_cast<std::uint32_t>(lo) & 0xFFFF)));
+}
+// Two 16-bit values in a wParam (a WM_COMMAND's id and notification code).
+inline std::uintptr_t MakeWParam(unsigned lo, unsigned hi) {
+    return (static_cast<std::uintptr_t>(hi & 0xFFFF) << 16) | (lo & 0xFFFF);
 }
 inline int LoWordSigned(std::intptr_t v) {
     return static_cast<std::int16_t>(v & 0xFFFF);

@@ -157,6 +157,41 @@ Size Font::MeasureLine(std::u16string_view text) const {
     return {w, h};
 }
 
+std::vector<int> Font::CaretPositions(std::u16string_view text) const {
+    std::vector<int> positions(text.size() + 1, 0);
+    if (text.empty()) {
+        return positions;
+    }
+    PangoLayout* layout = pango_layout_new(font_internal::MeasureContext());
+    pango_layout_set_font_description(layout, static_cast<const PangoFontDescription*>(m_native));
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    const std::string utf8 = Utf16ToUtf8(text);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    int byte = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool lowHalf =
+            c >= 0xDC00 && c <= 0xDFFF && i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+        if (lowHalf) {
+            positions[i] = positions[i - 1];
+            continue;
+        }
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout, byte, &pos);
+        positions[i] = PANGO_PIXELS(pos.x);
+        // The UTF-8 length of this character (a pair counts once).
+        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        byte += pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    }
+    int w = 0;
+    int h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    positions[text.size()] = w;
+    g_object_unref(layout);
+    return positions;
+}
+
 const std::shared_ptr<const Font>& DefaultFont() {
     thread_local const std::shared_ptr<const Font> font = Font::Create(DefaultGuiFontDesc());
     return font;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/drawing/draw_geometry.h"
 
@@ -30,7 +31,9 @@ struct FontDesc {
 // 宋体, 12 pixels).
 FontDesc DefaultGuiFontDesc();
 
-class Font {
+// Fonts are shared: a window given a raw pointer (WM_SETFONT) takes a share
+// of it with shared_from_this.
+class Font : public std::enable_shared_from_this<Font> {
   public:
     // Nothing when the description cannot make a font (an absurd height).
     static std::shared_ptr<const Font> Create(const FontDesc& desc);
@@ -50,6 +53,10 @@ class Font {
     Metrics GetMetrics() const;
     // Width and height of the text on one line.
     Size MeasureLine(std::u16string_view text) const;
+    // Where a caret goes before each UTF-16 index of the text on one line, in
+    // pixels from its start: text.size() + 1 entries, the last at its end.
+    // An index inside a surrogate pair gets the pair's start.
+    std::vector<int> CaretPositions(std::u16string_view text) const;
 
     // The pango font description; only for code inside platform/.
     const void* NativeDescription() const { return m_native; }

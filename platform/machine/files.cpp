@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "base/ascii.h"
+#include "base/read_loop.h"
+#include "base/strings.h"
 #include "platform/machine/host_io.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/registry.h"
@@ -172,11 +174,7 @@ std::vector<std::u16string> PendingTokens() {
     if (!data) {
         return {};
     }
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data->size(); i += 2) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>((*data)[i]) |
-                                             (static_cast<unsigned char>((*data)[i + 1]) << 8)));
-    }
+    const std::u16string text = Utf16LeText(*data);
     std::vector<std::u16string> tokens;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -225,11 +223,7 @@ WinError RecordPending(std::u16string_view from, std::u16string_view to, bool re
     pairs.push_back(to.empty() ? std::u16string() : (replace ? u"!" : u"") + NtForm(to));
     std::string bytes;
     for (const auto& token : pairs) {
-        for (char16_t c : token) {
-            bytes.push_back(static_cast<char>(c & 0xFF));
-            bytes.push_back(static_cast<char>(c >> 8));
-        }
-        bytes.append(2, '\0');
+        bytes += RegSzData(token);
     }
     bytes.append(2, '\0');
     return key.SetValue(kPendingValue, RegType::MultiSz, bytes);
@@ -421,26 +415,15 @@ WinError DeleteHostTree(const std::string& host) {
     return result;
 }
 
-// Reads the file to its end in 64 KiB pieces, handing each to `sink`; the
-// first failure of either ends it.
-template <typename Sink>
-WinError ReadChunks(File& file, Sink&& sink) {
-    char buffer[65536];
-    for (;;) {
-        size_t got = 0;
-        if (const WinError e = file.Read(buffer, sizeof buffer, &got); e != WinError::Success) {
-            return e;
-        }
-        if (got == 0) {
-            return WinError::Success;
-        }
-        if (const WinError e = sink(buffer, got); e != WinError::Success) {
-            return e;
-        }
-    }
-}
-
 }  // namespace
+
+WinError ReadFileChunks(File& file,
+                        const std::function<WinError(const char* data, size_t size)>& sink) {
+    char buffer[kReadChunk];
+    return ReadInPieces<WinError>(
+        buffer, [&](char* data, size_t size, size_t& got) { return file.Read(data, size, &got); },
+        sink);
+}
 
 WinError DeleteTree(std::u16string_view path) {
     std::string host;
@@ -520,7 +503,7 @@ WinError CopyFile(std::u16string_view from, std::u16string_view to, CopyMode mod
         e != WinError::Success) {
         return e;
     }
-    if (const WinError e = ReadChunks(
+    if (const WinError e = ReadFileChunks(
             source, [&](const char* data, size_t size) { return target.Write(data, size); });
         e != WinError::Success) {
         return e;
@@ -775,7 +758,7 @@ WinError ReadWholeFile(std::u16string_view path, std::string& bytes) {
         e != WinError::Success) {
         return e;
     }
-    return ReadChunks(file, [&](const char* data, size_t size) {
+    return ReadFileChunks(file, [&](const char* data, size_t size) {
         bytes.append(data, size);
         return WinError::Success;
     });

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,12 @@ class File {
     int m_fd = -1;
     bool m_existed = false;
 };
+
+// Reads an open file from its position to its end in pieces of kReadChunk
+// bytes, handing each to `sink`; the first failure of either ends it.
+inline constexpr size_t kReadChunk = 64 * 1024;
+WinError ReadFileChunks(File& file,
+                        const std::function<WinError(const char* data, size_t size)>& sink);
 
 // The whole content of a file (small files: profile and settings files).
 WinError ReadWholeFile(std::u16string_view path, std::string& bytes);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/read_loop.h"
+
 namespace zeph::platform {
 
 int ReadHostFile(const std::string& path, std::string& bytes) {
@@ -18,18 +20,24 @@ int ReadHostFile(const std::string& path, std::string& bytes) {
         return errno;
     }
     char buffer[65536];
-    int err = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            err = errno;
-            break;
-        }
-    }
+    const int err = ReadInPieces<int>(
+        buffer,
+        [fd](char* data, size_t size, size_t& got) {
+            for (;;) {
+                const ssize_t n = ::read(fd, data, size);
+                if (n >= 0) {
+                    got = static_cast<size_t>(n);
+                    return 0;
+                }
+                if (errno != EINTR) {
+                    return errno;
+                }
+            }
+        },
+        [&bytes](const char* data, size_t size) {
+            bytes.append(data, size);
+            return 0;
+        });
     ::close(fd);
     return err;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "base/ascii.h"
@@ -30,9 +31,12 @@ bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Splits the components and resolves "." and ".."; `rooted` keeps ".." from
-// climbing above the root.
-bool SplitComponents(std::u16string_view rest, bool rooted, std::vector<std::u16string>& out) {
+// Whether a path starts at a root, where ".." cannot climb further, or is
+// relative, where leading ".." stay.
+enum class PathStart : uint8_t { Root, Relative };
+
+// Splits the components and resolves "." and "..".
+bool SplitComponents(std::u16string_view rest, PathStart start, std::vector<std::u16string>& out) {
     size_t pos = 0;
     while (pos <= rest.size()) {
         size_t end = pos;
@@ -47,7 +51,7 @@ bool SplitComponents(std::u16string_view rest, bool rooted, std::vector<std::u16
         if (part == u"..") {
             if (!out.empty() && out.back() != u"..") {
                 out.pop_back();
-            } else if (!rooted) {
+            } else if (start == PathStart::Relative) {
                 out.emplace_back(u"..");
             }
             continue;
@@ -142,7 +146,7 @@ std::optional<WinPath> ParseWinPath(std::u16string_view path) {
         if (path.size() >= 4 && AsciiStartsWithIgnoreCase(path, u"UNC\\")) {
             path.remove_prefix(4);
             out.kind = WinPathKind::Unc;
-            if (!SplitComponents(path, true, out.components)) {
+            if (!SplitComponents(path, PathStart::Root, out.components)) {
                 return std::nullopt;
             }
             return out;
@@ -173,7 +177,7 @@ std::optional<WinPath> ParseWinPath(std::u16string_view path) {
         return out;
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
         out.kind = WinPathKind::Unc;
-        if (!SplitComponents(path.substr(2), true, out.components)) {
+        if (!SplitComponents(path.substr(2), PathStart::Root, out.components)) {
             return std::nullopt;
         }
         return out;
@@ -181,7 +185,7 @@ std::optional<WinPath> ParseWinPath(std::u16string_view path) {
     if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == u':') {
         out.kind = WinPathKind::Drive;
         out.drive = AsciiToUpper(path[0]);
-        if (!SplitComponents(path.substr(2), true, out.components)) {
+        if (!SplitComponents(path.substr(2), PathStart::Root, out.components)) {
             return std::nullopt;
         }
         return out;
@@ -189,13 +193,13 @@ std::optional<WinPath> ParseWinPath(std::u16string_view path) {
     if (IsSeparator(path[0])) {
         out.kind = WinPathKind::Drive;
         out.drive = 0;  // the current folder's drive
-        if (!SplitComponents(path, true, out.components)) {
+        if (!SplitComponents(path, PathStart::Root, out.components)) {
             return std::nullopt;
         }
         return out;
     }
     out.kind = WinPathKind::Relative;
-    if (!SplitComponents(path, false, out.components)) {
+    if (!SplitComponents(path, PathStart::Relative, out.components)) {
         return std::nullopt;
     }
     return out;

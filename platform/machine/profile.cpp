@@ -138,16 +138,17 @@ class ProfileLoader {
   public:
     explicit ProfileLoader(Profile& profile) : m_profile(profile) {}
 
-    void Load(bool create) {
+    // Missing files are created with defaults, unless the profile folder
+    // itself cannot be made.
+    void Load() {
         Profile& p = m_profile;
         p.m_facts.userName = DefaultUserName();
         p.m_facts.computerName = DefaultComputerName();
-        if (create) {
-            if (const int err = MakeHostDirs(p.m_root); err != 0) {
-                Problem(p.m_root, 0,
-                        std::string("cannot create the profile folder: ") + std::strerror(err));
-                create = false;
-            }
+        bool create = true;
+        if (const int err = MakeHostDirs(p.m_root); err != 0) {
+            Problem(p.m_root, 0,
+                    std::string("cannot create the profile folder: ") + std::strerror(err));
+            create = false;
         }
         LoadSystem(create);
         LoadDrives(create);
@@ -164,8 +165,10 @@ class ProfileLoader {
             base = "/dev/shm/zephsetup-" + std::to_string(::geteuid());
         }
         p.m_objectDir = base + "/objects-" + tag;
-        p.m_registry =
-            std::make_shared<Registry>(p.FilePath("registry"), p.IsWow64Process(), p.Is64Bit());
+        p.m_registry = std::make_shared<Registry>(
+            p.FilePath("registry"),
+            p.IsWow64Process() ? RegistryProcess::Wow64 : RegistryProcess::Native,
+            p.Is64Bit() ? RegistryWidth::Bits64 : RegistryWidth::Bits32);
     }
 
     std::vector<std::pair<std::u16string, std::u16string>> environmentOrder;
@@ -551,7 +554,7 @@ std::shared_ptr<Profile> Profile::Open(const std::string& root) {
     MakeHostDirs(profile->m_root);
     HostFileLock lock(profile->m_root + "/.lock");
     ProfileLoader loader(*profile);
-    loader.Load(true);
+    loader.Load();
     return profile;
 }
 
@@ -670,7 +673,7 @@ bool InitProfile(const std::string& root, const ProfileChanges& changes,
             return false;
         }
     }
-    loader.Load(true);
+    loader.Load();
     for (const auto& problem : profile->m_problems) {
         problems.push_back(problem);
     }
@@ -753,16 +756,10 @@ bool InitProfile(const std::string& root, const ProfileChanges& changes,
     // The registry's copies of the facts follow them.
     if (f.major != before.major || f.minor != before.minor || f.build != before.build ||
         f.computerName != before.computerName || f.ansiCodePage != before.ansiCodePage) {
-        Registry registry(profile->FilePath("registry"), false, false);
-        auto text = [](std::u16string_view value) {
-            std::string bytes;
-            for (char16_t c : value) {
-                bytes.push_back(static_cast<char>(c & 0xFF));
-                bytes.push_back(static_cast<char>(c >> 8));
-            }
-            bytes.append(2, '\0');
-            return bytes;
-        };
+        // Written through the stores directly: the views play no part.
+        Registry registry(profile->FilePath("registry"), RegistryProcess::Native,
+                          RegistryWidth::Bits32);
+        auto text = [](std::u16string_view value) { return RegSzData(value); };
         const WinError result =
             registry.Store(Hive::LocalMachine)->Modify([&](RegNode& tree, bool& changed) {
                 bool created = false;

@@ -19,17 +19,8 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::string DecodeUtf8(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-        }
-        return U8(text);
-    }
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
+    if (TakeByteOrderMark(bytes) == ByteOrderMark::Utf16Le) {
+        return U8(Utf16LeText(bytes));
     }
     return std::string(bytes);
 }
@@ -233,15 +224,7 @@ std::string DefaultHiveText(Hive hive, const SystemFacts& facts, const KnownFold
         bool created = false;
         return root.FindOrCreate(parts, created);
     };
-    auto text = [](std::u16string_view value) {
-        std::string bytes;
-        for (char16_t c : value) {
-            bytes.push_back(static_cast<char>(c & 0xFF));
-            bytes.push_back(static_cast<char>(c >> 8));
-        }
-        bytes.append(2, '\0');
-        return bytes;
-    };
+    auto text = [](std::u16string_view value) { return RegSzData(value); };
     auto dword = [](uint32_t value) {
         std::string bytes(4, '\0');
         for (int i = 0; i < 4; ++i) {

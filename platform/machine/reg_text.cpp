@@ -32,31 +32,8 @@ std::u16string_view Trim(std::u16string_view s) {
 }
 
 std::u16string DecodeText(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        text.reserve(bytes.size() / 2);
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-        }
-        return text;
-    }
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        bytes.remove_prefix(3);
-    }
-    return Utf8ToUtf16(bytes);
-}
-
-std::string TextBytes(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() * 2 + 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    bytes.append(2, '\0');
-    return bytes;
+    return TakeByteOrderMark(bytes) == ByteOrderMark::Utf16Le ? Utf16LeText(bytes)
+                                                              : Utf8ToUtf16(bytes);
 }
 
 struct Lines {
@@ -254,7 +231,7 @@ class Parser {
                 return Fail("text after the closing quote");
             }
             value.type = RegType::Sz;
-            value.data = TextBytes(text);
+            value.data = RegSzData(text);
         } else if (rest.substr(0, 6) == u"dword:") {
             const std::u16string_view digits = Trim(rest.substr(6));
             if (digits.empty() || digits.size() > 8) {
@@ -324,11 +301,7 @@ bool IsPlainString(std::string_view data, std::u16string& text) {
     if (data.size() < 2 || data.size() % 2 != 0) {
         return false;
     }
-    text.clear();
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(data[i]) |
-                                             (static_cast<unsigned char>(data[i + 1]) << 8)));
-    }
+    text = Utf16LeText(data);
     if (text.back() != u'\0') {
         return false;
     }

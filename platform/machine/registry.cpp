@@ -47,26 +47,6 @@ bool CanWrite(RegAccess access) {
     return access != RegAccess::Read;
 }
 
-std::string TextBytes(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() * 2 + 2);
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
-std::u16string BytesText(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-    }
-    return text;
-}
-
 std::string NumberBytes(uint64_t value, size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) {
@@ -183,6 +163,12 @@ std::u16string HiveName(Hive hive) {
 
 std::u16string HiveShortName(Hive hive) {
     return std::u16string(kHiveNames[static_cast<int>(hive)].shortName);
+}
+
+std::string RegSzData(std::u16string_view text) {
+    std::string bytes = Utf16LeBytes(text);
+    bytes.append(2, '\0');
+    return bytes;
 }
 
 const char* RegTypeName(RegType type) {
@@ -341,11 +327,7 @@ std::optional<std::u16string> RegKey::ReadString(std::u16string_view name) const
         (value.type != RegType::Sz && value.type != RegType::ExpandSz)) {
         return std::nullopt;
     }
-    std::u16string text = BytesText(value.data);
-    if (const size_t nul = text.find(u'\0'); nul != std::u16string::npos) {
-        text.resize(nul);
-    }
-    return text;
+    return Utf16LeText(value.data, Utf16Nul::Ends);
 }
 
 std::optional<uint32_t> RegKey::ReadDword(std::u16string_view name) const {
@@ -371,7 +353,7 @@ std::optional<std::vector<std::u16string>> RegKey::ReadMultiString(std::u16strin
     if (GetValue(name, value) != WinError::Success || value.type != RegType::MultiSz) {
         return std::nullopt;
     }
-    const std::u16string text = BytesText(value.data);
+    const std::u16string text = Utf16LeText(value.data);
     std::vector<std::u16string> strings;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -418,9 +400,7 @@ WinError RegKey::SetValue(std::u16string_view name, RegType type, std::string_vi
 }
 
 WinError RegKey::SetString(std::u16string_view name, std::u16string_view value, RegType type) {
-    std::string bytes = TextBytes(value);
-    bytes.append(2, '\0');
-    return SetValue(name, type, bytes);
+    return SetValue(name, type, RegSzData(value));
 }
 
 WinError RegKey::SetDword(std::u16string_view name, uint32_t value) {
@@ -439,7 +419,7 @@ WinError RegKey::SetMultiString(std::u16string_view name,
         text.push_back(u'\0');
     }
     text.push_back(u'\0');
-    return SetValue(name, RegType::MultiSz, TextBytes(text));
+    return SetValue(name, RegType::MultiSz, Utf16LeBytes(text));
 }
 
 WinError RegKey::SetBinary(std::u16string_view name, std::string_view bytes) {

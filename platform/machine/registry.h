@@ -75,6 +75,9 @@ struct RegValueEntry {
     std::string data;  // the bytes as Windows stores them (UTF-16LE text with its NUL)
 };
 
+// The data of a REG_SZ value: UTF-16LE with its terminating NUL.
+std::string RegSzData(std::u16string_view text);
+
 class Registry;
 
 struct RegNode;

@@ -148,25 +148,33 @@ bool BuildTree(std::string_view bytes, Hive hive, RegNode& root, int& line, std:
 
 namespace {
 
-void WriteNode(RegTextWriter& writer, Hive hive, const RegNode& node, const std::u16string& path,
-               bool isRoot) {
-    if (!isRoot || !node.values.empty()) {
-        writer.Key(hive, path);
-        for (const auto& value : node.values) {
-            writer.Value(value.name, value.type, value.data);
-        }
-    }
+void WriteKey(RegTextWriter& writer, Hive hive, const RegNode& node, const std::u16string& path);
+
+void WriteSubkeys(RegTextWriter& writer, Hive hive, const RegNode& node,
+                  const std::u16string& path) {
     for (const auto& [key, child] : node.children) {
-        WriteNode(writer, hive, *child, path.empty() ? child->name : path + u"\\" + child->name,
-                  false);
+        WriteKey(writer, hive, *child, path.empty() ? child->name : path + u"\\" + child->name);
     }
+}
+
+void WriteKey(RegTextWriter& writer, Hive hive, const RegNode& node, const std::u16string& path) {
+    writer.Key(hive, path);
+    for (const auto& value : node.values) {
+        writer.Value(value.name, value.type, value.data);
+    }
+    WriteSubkeys(writer, hive, node, path);
 }
 
 }  // namespace
 
 std::string WriteTree(Hive hive, const RegNode& root) {
     RegTextWriter writer;
-    WriteNode(writer, hive, root, u"", true);
+    // The hive's own line only when the hive itself holds values.
+    if (root.values.empty()) {
+        WriteSubkeys(writer, hive, root, u"");
+    } else {
+        WriteKey(writer, hive, root, u"");
+    }
     return writer.Text();
 }
 
@@ -185,9 +193,9 @@ HiveStore::Identity HiveStore::CurrentIdentity() const {
     return id;
 }
 
-WinError HiveStore::LoadLocked(bool force) {
+WinError HiveStore::LoadLocked() {
     const Identity id = CurrentIdentity();
-    if (m_loaded && !force && id == m_identity) {
+    if (m_loaded && id == m_identity) {
         return m_tree ? WinError::Success : WinError::RegistryCorrupt;
     }
     auto root = std::make_shared<RegNode>();
@@ -222,7 +230,7 @@ WinError HiveStore::LoadLocked(bool force) {
 
 WinError HiveStore::Read(std::shared_ptr<const RegNode>& out) {
     std::lock_guard lock(m_mutex);
-    const WinError result = LoadLocked(false);
+    const WinError result = LoadLocked();
     out = m_tree;
     return result;
 }
@@ -238,7 +246,7 @@ WinError HiveStore::Modify(const std::function<WinError(RegNode& root, bool& cha
         return fileLock.Error() == EACCES || fileLock.Error() == EROFS ? WinError::AccessDenied
                                                                        : WinError::RegistryIoFailed;
     }
-    if (const WinError loaded = LoadLocked(false); loaded != WinError::Success) {
+    if (const WinError loaded = LoadLocked(); loaded != WinError::Success) {
         return loaded;
     }
     std::shared_ptr<RegNode> copy = m_tree->Clone();
@@ -258,12 +266,12 @@ WinError HiveStore::Modify(const std::function<WinError(RegNode& root, bool& cha
 
 std::string HiveStore::Problem() {
     std::lock_guard lock(m_mutex);
-    LoadLocked(false);
+    LoadLocked();
     return m_problem;
 }
 
-Registry::Registry(const std::string& registryDir, bool wow64Process, bool is64Bit)
-    : m_wow64Process(wow64Process), m_is64Bit(is64Bit) {
+Registry::Registry(const std::string& registryDir, RegistryProcess process, RegistryWidth width)
+    : m_wow64Process(process == RegistryProcess::Wow64), m_is64Bit(width == RegistryWidth::Bits64) {
     for (Hive hive : {Hive::ClassesRoot, Hive::CurrentUser, Hive::LocalMachine, Hive::Users}) {
         m_stores[static_cast<int>(hive)] =
             std::make_shared<HiveStore>(hive, registryDir + "/" + HiveFileName(hive));

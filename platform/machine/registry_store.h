@@ -62,7 +62,7 @@ class HiveStore {
         bool operator==(const Identity&) const = default;
     };
 
-    WinError LoadLocked(bool force);
+    WinError LoadLocked();
     Identity CurrentIdentity() const;
 
     Hive m_hive;
@@ -81,10 +81,16 @@ bool BuildTree(std::string_view bytes, Hive hive, RegNode& root, int& line, std:
 // The .reg text of a whole hive.
 std::string WriteTree(Hive hive, const RegNode& root);
 
+// The Windows a profile's registry belongs to, 32-bit or 64-bit, and
+// whether this process is the 32-bit installer on it (its default view is
+// then the 32-bit one).
+enum class RegistryWidth : uint8_t { Bits32, Bits64 };
+enum class RegistryProcess : uint8_t { Native, Wow64 };
+
 // The four hives of a profile.
 class Registry {
   public:
-    explicit Registry(const std::string& registryDir, bool wow64Process, bool is64Bit);
+    Registry(const std::string& registryDir, RegistryProcess process, RegistryWidth width);
     std::shared_ptr<HiveStore> Store(Hive hive) const;
     bool Is64Bit() const { return m_is64Bit; }
     bool Wow64Process() const { return m_wow64Process; }

@@ -333,11 +333,13 @@ WinError Acquire(std::u16string_view name, ObjectType type, const CreateParams* 
     return WinError::Success;
 }
 
-WinError Finish(WinError acquired, bool created, bool creating) {
+// A Create call that found the object there already succeeds with
+// ERROR_ALREADY_EXISTS, as on Windows.
+WinError FinishCreate(WinError acquired, bool created) {
     if (acquired != WinError::Success) {
         return acquired;
     }
-    return creating && !created ? WinError::AlreadyExists : WinError::Success;
+    return created ? WinError::Success : WinError::AlreadyExists;
 }
 
 }  // namespace
@@ -359,7 +361,7 @@ WinError Event::Create(std::u16string_view name, EventReset reset, EventState in
     params.param = reset == EventReset::Manual ? 1 : 0;
     bool created = false;
     const WinError e = Acquire(name, ObjectType::Event, &params, out.m_state, created);
-    return Finish(e, created, true);
+    return FinishCreate(e, created);
 }
 
 WinError Event::Open(std::u16string_view name, Event& out) {
@@ -419,7 +421,7 @@ WinError Mutex::Create(std::u16string_view name, MutexOwner owner, Mutex& out,
     if (e == WinError::Success && created && owner == MutexOwner::Caller) {
         out.m_state->recursion = 1;
     }
-    return Finish(e, created, true);
+    return FinishCreate(e, created);
 }
 
 WinError Mutex::Open(std::u16string_view name, Mutex& out) {
@@ -491,7 +493,7 @@ WinError Semaphore::Create(std::u16string_view name, int32_t initialCount, int32
     params.param = static_cast<uint32_t>(maximumCount);
     bool created = false;
     const WinError e = Acquire(name, ObjectType::Semaphore, &params, out.m_state, created);
-    return Finish(e, created, true);
+    return FinishCreate(e, created);
 }
 
 WinError Semaphore::Open(std::u16string_view name, Semaphore& out) {
@@ -557,7 +559,7 @@ WinError FileMapping::Create(std::u16string_view name, uint64_t size, FileMappin
     params.dataSize = size;
     bool created = false;
     const WinError e = Acquire(name, ObjectType::Mapping, &params, out.m_state, created);
-    return Finish(e, created, true);
+    return FinishCreate(e, created);
 }
 
 WinError FileMapping::Open(std::u16string_view name, FileMapping& out) {

@@ -231,7 +231,7 @@ ShowWindow GetStartupShowWindow() {
 }
 
 Process::~Process() {
-    if (m_pid > 0 && !m_ended && !Reap(false)) {
+    if (m_pid > 0 && !m_ended && !Reap(ReapWait::No)) {
         // Windows processes outlive their handles; someone must still reap it.
         std::thread([pid = m_pid] { ::waitpid(pid, nullptr, 0); }).detach();
     }
@@ -262,14 +262,14 @@ Process& Process::operator=(Process&& other) noexcept {
     return *this;
 }
 
-bool Process::Reap(bool block) {
+bool Process::Reap(ReapWait wait) {
     if (m_ended) {
         return true;
     }
     int status = 0;
     pid_t result = 0;
     do {
-        result = ::waitpid(m_pid, &status, block ? 0 : WNOHANG);
+        result = ::waitpid(m_pid, &status, wait == ReapWait::UntilEnded ? 0 : WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result == 0) {
         return false;
@@ -289,7 +289,7 @@ WaitResult Process::Wait(uint32_t timeoutMs) {
     if (m_pid <= 0) {
         return WaitResult::Failed;
     }
-    if (m_ended || Reap(false)) {
+    if (m_ended || Reap(ReapWait::No)) {
         return WaitResult::Signaled;
     }
     if (m_pidfd >= 0) {
@@ -302,13 +302,13 @@ WaitResult Process::Wait(uint32_t timeoutMs) {
             ready = ::poll(&pfd, 1, timeout);
         } while (ready < 0 && errno == EINTR);
         if (ready > 0) {
-            Reap(true);
+            Reap(ReapWait::UntilEnded);
             return WaitResult::Signaled;
         }
         return ready == 0 ? WaitResult::Timeout : WaitResult::Failed;
     }
     for (uint32_t waited = 0;; waited += 5) {
-        if (Reap(false)) {
+        if (Reap(ReapWait::No)) {
             return WaitResult::Signaled;
         }
         if (timeoutMs != kInfinite && waited >= timeoutMs) {
@@ -322,7 +322,7 @@ uint32_t Process::ExitCode() {
     if (m_pid <= 0) {
         return 0;
     }
-    Reap(false);
+    Reap(ReapWait::No);
     return m_ended ? m_exitCode : kStillActive;
 }
 

@@ -67,7 +67,10 @@ class Process {
 
   private:
     friend void AdoptProcess(int pid, Process& out);
-    bool Reap(bool block);
+    // Whether Reap waits for a process that still runs.
+    enum class ReapWait : uint8_t { No, UntilEnded };
+    // True when the process has ended (and its exit code is known).
+    bool Reap(ReapWait wait);
 
     int m_pid = 0;
     int m_pidfd = -1;

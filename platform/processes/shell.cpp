@@ -18,6 +18,10 @@ namespace {
 
 std::mutex g_clipboardMutex;
 ClipboardProvider g_clipboard;
+ClipboardWriter g_clipboardWriter;
+// The clipboard of a process without a desktop one (headless): copy and
+// paste still work inside it.
+std::u16string g_ownClipboard;
 
 bool LooksLikeUrl(std::u16string_view target) {
     const size_t colon = target.find(u':');
@@ -87,13 +91,34 @@ void SetClipboardProvider(ClipboardProvider provider) {
     g_clipboard = std::move(provider);
 }
 
+void SetClipboardWriter(ClipboardWriter writer) {
+    std::lock_guard lock(g_clipboardMutex);
+    g_clipboardWriter = std::move(writer);
+}
+
 std::u16string GetClipboardText() {
     ClipboardProvider provider;
     {
         std::lock_guard lock(g_clipboardMutex);
+        if (!g_clipboard) {
+            return g_ownClipboard;
+        }
         provider = g_clipboard;
     }
-    return provider ? provider() : std::u16string();
+    return provider();
+}
+
+bool SetClipboardText(std::u16string_view text) {
+    ClipboardWriter writer;
+    {
+        std::lock_guard lock(g_clipboardMutex);
+        if (!g_clipboardWriter) {
+            g_ownClipboard = text;
+            return true;
+        }
+        writer = g_clipboardWriter;
+    }
+    return writer(text);
 }
 
 }  // namespace zeph::platform

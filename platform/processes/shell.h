@@ -16,10 +16,15 @@ namespace zeph::platform {
 // FileNotFound for a file that does not exist.
 WinError ShellOpen(std::u16string_view target);
 
-// The window backend registers the provider of the clipboard's text; with
-// none (headless) the clipboard is empty.
+// The clipboard's text. The window backend registers the desktop's
+// clipboard (reader and writer); without them (headless) the process keeps
+// its own, empty at start, so that copy and paste work inside it.
 using ClipboardProvider = std::function<std::u16string()>;
+using ClipboardWriter = std::function<bool(std::u16string_view)>;
 void SetClipboardProvider(ClipboardProvider provider);
+void SetClipboardWriter(ClipboardWriter writer);
 std::u16string GetClipboardText();
+// False when the desktop's clipboard refused the text.
+bool SetClipboardText(std::u16string_view text);
 
 }  // namespace zeph::platform

@@ -160,6 +160,9 @@ class HeadlessBackend final : public Backend {
     void SetOpacity(WindowHandle, std::uint8_t) override {}
     void SetTopmost(WindowHandle, bool) override {}
     void Raise(WindowHandle) override {}
+    void Restack(const std::vector<WindowHandle>&) override {}
+    // Shapes and per-pixel alpha live in the window table (CaptureWindow).
+    void SetShape(WindowHandle, const std::optional<Region>&) override {}
     void Present(WindowHandle, const Bitmap&, const Rect&) override {}
     void ContentChanged(WindowHandle hwnd, bool closing) override {
         headless::NoteChanged(hwnd, closing);

@@ -6,11 +6,17 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 
 #include "base/strings.h"
+#include "platform/drawing/region_shapes.h"
 #include "platform/processes/shell.h"
+#include "platform/windows/desktop_scale.h"
 #include "platform/windows/window_internal.h"
+#include "platform/windows/x11_desktop.h"
 
 namespace zeph::platform::internal {
 
@@ -40,6 +46,8 @@ std::uint32_t MapKey(SDL_Keycode key) {
             return VK_SPACE;
         case SDLK_DELETE:
             return VK_DELETE;
+        case SDLK_INSERT:
+            return VK_INSERT;
         case SDLK_HOME:
             return VK_HOME;
         case SDLK_END:
@@ -93,9 +101,59 @@ SDL_HitTestResult HitTestThunk(SDL_Window*, const SDL_Point* area, void* data) {
     }
 }
 
+bool SameRects(const std::optional<Region>& a, const std::optional<Region>& b) {
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || a->Rects() == b->Rects();
+}
+
+// Sets an SDL hint for the windows made or shown while it lives.
+class ScopedHint {
+  public:
+    ScopedHint(const char* name, const char* value) : m_name(name) {
+        const char* old = SDL_GetHint(name);
+        m_old = old != nullptr ? old : "";
+        SDL_SetHint(name, value);
+    }
+    ~ScopedHint() { SDL_SetHint(m_name, m_old.c_str()); }
+    ScopedHint(const ScopedHint&) = delete;
+    ScopedHint& operator=(const ScopedHint&) = delete;
+
+  private:
+    const char* m_name;
+    std::string m_old;
+};
+
+// A copy of the premultiplied picture with each kept pixel at full colour:
+// where a window shows no alpha, a half-transparent edge would look dark.
+Bitmap Unpremultiplied(const Bitmap& picture) {
+    Bitmap out = picture.Clone();
+    for (int y = 0; y < out.Height(); ++y) {
+        std::uint32_t* row = out.Row(y);
+        for (int x = 0; x < out.Width(); ++x) {
+            const std::uint32_t a = row[x] >> 24;
+            if (a == 0 || a == 255) {
+                continue;
+            }
+            auto channel = [&](int shift) {
+                return std::min<std::uint32_t>(255, (((row[x] >> shift) & 0xFF) * 255 + a / 2) / a);
+            };
+            row[x] = 0xFF000000u | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+        }
+    }
+    out.MarkDirty();
+    return out;
+}
+
 class SdlBackend final : public Backend {
   public:
-    explicit SdlBackend(Uint32 wakeEvent) : m_wakeEvent(wakeEvent) {}
+    explicit SdlBackend(Uint32 wakeEvent) : m_wakeEvent(wakeEvent) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+            m_x11 = x11::Desktop::Open();
+        }
+    }
 
     ~SdlBackend() override {
         for (auto& [id, cursor] : m_cursors) {
@@ -119,6 +177,24 @@ class SdlBackend final : public Backend {
         if (exStyle & WS_EX_TOPMOST) {
             flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         }
+        Native native;
+        native.layered = (exStyle & WS_EX_LAYERED) != 0;
+        // Per-pixel alpha needs a 32-bit visual and a compositor to blend it;
+        // elsewhere a layered window shows its opaque pixels only.
+        std::optional<ScopedHint> visual;
+        if (native.layered && m_x11 && m_x11->CompositorRunning()) {
+            if (auto id = m_x11->ArgbVisualId()) {
+                visual.emplace(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*id).c_str());
+            }
+        }
+        // Windows that never take the focus (a shadow, an effect) are left
+        // out of the window manager's hands, so that they stay where the
+        // program stacks them.
+        std::optional<ScopedHint> unmanaged;
+        if ((exStyle & WS_EX_NOACTIVATE) != 0 ||
+            (native.layered && (exStyle & WS_EX_TOOLWINDOW) != 0)) {
+            unmanaged.emplace(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+        }
         const std::string utf8 = Utf16ToUtf8(title);
         SDL_Window* win =
             SDL_CreateWindow(utf8.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
@@ -126,10 +202,17 @@ class SdlBackend final : public Backend {
         if (win == nullptr) {
             return false;
         }
+        native.win = win;
+        // The window surface tells whether the visual was taken: its format
+        // has alpha only on a 32-bit visual.
+        if (visual) {
+            SDL_Surface* surface = SDL_GetWindowSurface(win);
+            native.perPixel = surface != nullptr && surface->format->Amask != 0;
+        }
         // Fails on drivers without it (dummy, offscreen); windows then move
         // only through SC_MOVE.
         SDL_SetWindowHitTest(win, HitTestThunk, reinterpret_cast<void*>(hwnd));
-        m_windows[hwnd] = win;
+        m_windows[hwnd] = native;
         m_byId[SDL_GetWindowID(win)] = hwnd;
         return true;
     }
@@ -138,6 +221,7 @@ class SdlBackend final : public Backend {
         if (SDL_Window* win = Find(hwnd)) {
             m_byId.erase(SDL_GetWindowID(win));
             m_windows.erase(hwnd);
+            std::erase(m_lastStack, hwnd);
             SDL_DestroyWindow(win);
         }
     }
@@ -160,6 +244,10 @@ class SdlBackend final : public Backend {
             case SW_RESTORE:
                 SDL_RestoreWindow(win);
                 SDL_ShowWindow(win);
+                break;
+            case SW_SHOWNA:
+            case SW_SHOWNOACTIVATE:
+                ShowWithoutActivating(hwnd, win);
                 break;
             default:
                 SDL_ShowWindow(win);
@@ -199,35 +287,59 @@ class SdlBackend final : public Backend {
         }
     }
 
+    // SDL can only raise (and focus) a window; the order beneath the front
+    // window goes to the X server itself.
+    void Restack(const std::vector<WindowHandle>& frontFirst) override {
+        if (frontFirst == m_lastStack) {
+            return;
+        }
+        m_lastStack = frontFirst;
+        std::vector<x11::NativeWindow> windows;
+        for (WindowHandle hwnd : frontFirst) {
+            auto it = m_windows.find(hwnd);
+            if (auto x = it != m_windows.end() ? XWindow(it->second) : std::nullopt) {
+                windows.push_back(*x);
+            }
+        }
+        x11::Restack(windows);
+    }
+
+    void SetShape(WindowHandle hwnd, const std::optional<Region>& region) override {
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end()) {
+            return;
+        }
+        it->second.region = region;
+        if (!it->second.layered) {
+            ApplyShape(it->second, region, region);
+        }
+        // A layered window's shape follows its picture at the next Present.
+    }
+
     void Present(WindowHandle hwnd, const Bitmap& content, const Rect& dirty) override {
-        SDL_Window* win = Find(hwnd);
-        if (win == nullptr || content.IsEmpty()) {
+        auto it = m_windows.find(hwnd);
+        if (it == m_windows.end() || content.IsEmpty()) {
             return;
         }
-        SDL_Surface* target = SDL_GetWindowSurface(win);
-        if (target == nullptr) {
+        Native& native = it->second;
+        if (!native.layered) {
+            Blit(native.win, content, dirty);
             return;
         }
-        const Rect r = dirty.Intersect(Rect{0, 0, std::min(content.Width(), target->w),
-                                            std::min(content.Height(), target->h)});
-        if (r.IsEmpty()) {
-            return;
+        // The window region cuts the picture; the picture's own transparency
+        // decides what shows (fallback) or what takes the mouse (per pixel).
+        Bitmap picture = content.Clone();
+        if (native.region) {
+            ClearOutside(picture, *native.region);
         }
-        // The bitmap's memory layout is SDL's ARGB8888; copied without
-        // blending because its alpha is premultiplied.
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<std::uint32_t*>(content.Row(0)), content.Width(), content.Height(), 32,
-            content.Stride(), SDL_PIXELFORMAT_ARGB8888);
-        if (source == nullptr) {
-            return;
+        if (native.perPixel) {
+            ApplyShape(native, native.region, OpaqueRegion(picture, 1));
+            Blit(native.win, picture, dirty);
+        } else {
+            const Region opaque = OpaqueRegion(picture);
+            ApplyShape(native, opaque, opaque);
+            Blit(native.win, Unpremultiplied(picture), dirty);
         }
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-        SDL_Rect sr{r.left, r.top, r.Width(), r.Height()};
-        SDL_Rect dr = sr;
-        SDL_BlitSurface(source, &sr, target, &dr);
-        SDL_FreeSurface(source);
-        SDL_Rect update{r.left, r.top, r.Width(), r.Height()};
-        SDL_UpdateWindowSurfaceRects(win, &update, 1);
     }
 
     void ContentChanged(WindowHandle, bool) override {}
@@ -283,18 +395,103 @@ class SdlBackend final : public Backend {
         return Rect::FromSize(r.x, r.y, r.w, r.h);
     }
 
+    // The desktop's logical scale; the monitor's physical DPI (what
+    // SDL_GetDisplayDPI reports) would make a 92-dpi screen at 100% shrink.
     std::optional<double> DisplayScale() override {
-        float hdpi = 0;
-        if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0 || hdpi <= 0) {
-            return std::nullopt;
+        ScaleSources sources;
+        if (const char* gdk = std::getenv("GDK_SCALE")) {
+            sources.gdkScale = gdk;
         }
-        return hdpi / 96.0;
+        if (m_x11) {
+            sources.xResources = m_x11->Resources();
+        }
+        return DesktopScaleFrom(sources).value_or(1.0);
     }
 
   private:
+    struct Native {
+        SDL_Window* win = nullptr;
+        bool layered = false;
+        bool perPixel = false;         // a 32-bit visual under a compositor
+        std::optional<Region> region;  // SetWindowRgn
+        // What the X server was last told, to skip repeating it.
+        bool shaped = false;
+        std::optional<Region> bounding;
+        std::optional<Region> input;
+    };
+
+    // Asked each time: SDL may replace a window's X window.
+    std::optional<x11::NativeWindow> XWindow(const Native& native) const {
+        return m_x11 ? x11::WindowOf(native.win) : std::nullopt;
+    }
+
     SDL_Window* Find(WindowHandle hwnd) const {
         auto it = m_windows.find(hwnd);
-        return it == m_windows.end() ? nullptr : it->second;
+        return it == m_windows.end() ? nullptr : it->second.win;
+    }
+
+    static void Blit(SDL_Window* win, const Bitmap& content, const Rect& dirty) {
+        SDL_Surface* target = SDL_GetWindowSurface(win);
+        if (target == nullptr) {
+            return;
+        }
+        const Rect r = dirty.Intersect(Rect{0, 0, std::min(content.Width(), target->w),
+                                            std::min(content.Height(), target->h)});
+        if (r.IsEmpty()) {
+            return;
+        }
+        // The bitmap's memory layout is SDL's ARGB8888; copied without
+        // blending because its alpha is premultiplied.
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint32_t*>(content.Row(0)), content.Width(), content.Height(), 32,
+            content.Stride(), SDL_PIXELFORMAT_ARGB8888);
+        if (source == nullptr) {
+            return;
+        }
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        SDL_Rect sr{r.left, r.top, r.Width(), r.Height()};
+        SDL_Rect dr = sr;
+        SDL_BlitSurface(source, &sr, target, &dr);
+        SDL_FreeSurface(source);
+        SDL_Rect update{r.left, r.top, r.Width(), r.Height()};
+        SDL_UpdateWindowSurfaceRects(win, &update, 1);
+    }
+
+    // Shapes need X11 (the Shape extension); elsewhere windows stay
+    // rectangular.
+    void ApplyShape(Native& native, const std::optional<Region>& bounding,
+                    const std::optional<Region>& input) {
+        const auto x = XWindow(native);
+        if (!x) {
+            return;
+        }
+        if (native.shaped && SameRects(native.bounding, bounding) &&
+            SameRects(native.input, input)) {
+            return;
+        }
+        native.shaped = true;
+        native.bounding = bounding;
+        native.input = input;
+        x11::SetShape(*x, bounding, input);
+    }
+
+    void ShowWithoutActivating(WindowHandle hwnd, SDL_Window* win) {
+        auto it = m_windows.find(hwnd);
+        void* display = nullptr;
+        if (auto x = it != m_windows.end() ? XWindow(it->second) : std::nullopt) {
+            display = x->display;
+        }
+        const unsigned long focus = display != nullptr ? x11::FocusedWindow(display) : 0;
+        {
+            ScopedHint quiet(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+            SDL_ShowWindow(win);
+        }
+        // Without a window manager SDL gives a shown window the focus
+        // itself; it goes back where it was (0 and 1 are "none" and
+        // "pointer root", nothing to give back).
+        if (display != nullptr && focus > 1 && x11::FocusedWindow(display) != focus) {
+            x11::FocusWindow(display, focus);
+        }
     }
 
     WindowHandle ById(Uint32 id) const {
@@ -444,7 +641,9 @@ class SdlBackend final : public Backend {
 
     Uint32 m_wakeEvent;
     std::atomic<bool> m_wakePending{false};
-    std::unordered_map<WindowHandle, SDL_Window*> m_windows;
+    std::unique_ptr<x11::Desktop> m_x11;  // nothing off X11
+    std::unordered_map<WindowHandle, Native> m_windows;
+    std::vector<WindowHandle> m_lastStack;
     std::unordered_map<Uint32, WindowHandle> m_byId;
     std::unordered_map<CursorId, SDL_Cursor*> m_cursors;
 };
@@ -460,6 +659,14 @@ std::unique_ptr<Backend> MakeSdlBackend(std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
+    // On X11 window surfaces stay the X server's own images: an OpenGL-backed
+    // surface would make SDL recreate each window on its first frame (a new
+    // X window, on top of the others and without its shape) and lose the
+    // alpha of 32-bit visuals. Other drivers have no such surface.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     const Uint32 wake = SDL_RegisterEvents(1);
     if (wake == static_cast<Uint32>(-1)) {
         error = "no SDL user event left";
@@ -467,7 +674,7 @@ std::unique_ptr<Backend> MakeSdlBackend(std::string& error) {
         return nullptr;
     }
     SDL_StartTextInput();
-    // The desktop's clipboard, read on the UI thread: SDL's clipboard answers
+    // The desktop's clipboard, used on the UI thread: SDL's clipboard answers
     // there only.
     const ThreadId uiThread = GetCurrentThreadId();
     SetClipboardProvider([uiThread]() -> std::u16string {
@@ -478,6 +685,10 @@ std::unique_ptr<Backend> MakeSdlBackend(std::string& error) {
         std::u16string out = text != nullptr ? Utf8ToUtf16(text) : std::u16string();
         SDL_free(text);
         return out;
+    });
+    SetClipboardWriter([uiThread](std::u16string_view text) {
+        return GetCurrentThreadId() == uiThread &&
+               SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
     });
     return std::make_unique<SdlBackend>(wake);
 }

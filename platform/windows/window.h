@@ -97,7 +97,10 @@ using WindowProc = std::function<LResult(WindowHandle, std::uint32_t, WParam, LP
 
 struct WindowParams {
     WindowProc proc;
-    std::u16string title;
+    // A class the layer provides ("Edit", edit_control.h) brings its own
+    // procedure instead of `proc`; an unknown name fails the creation.
+    std::u16string className;
+    std::u16string title;  // an edit control's first text
     std::uint32_t style = WS_POPUP;
     std::uint32_t exStyle = 0;
     std::uint32_t classStyle = CS_DBLCLKS;
@@ -127,12 +130,11 @@ bool DestroyWindow(WindowHandle hwnd);
 bool IsWindow(WindowHandle hwnd);
 ThreadId GetWindowThreadId(WindowHandle hwnd);
 
-// What a window procedure does not handle itself: WM_CLOSE destroys the
-// window, WM_SYSCOMMAND moves, sizes, minimises, maximises and restores,
-// WM_NCHITTEST answers HTCLIENT, WM_SETCURSOR asks the parent and then sets
-// the arrow (or the resize cursor of a border zone), WM_PAINT validates,
-// WM_NCLBUTTONDOWN on a caption or border starts a move or size,
-// WM_GETMINMAXINFO keeps the defaults.
+// What a window procedure does not handle itself: WM_SETTEXT and WM_GETTEXT
+// keep the title, WM_CLOSE destroys the window, WM_SYSCOMMAND moves, sizes, minimises, maximises
+// and restores, WM_NCHITTEST answers HTCLIENT, WM_SETCURSOR asks the parent and then sets the arrow
+// (or the resize cursor of a border zone), WM_PAINT validates, WM_NCLBUTTONDOWN on a caption or
+// border starts a move or size, WM_GETMINMAXINFO keeps the defaults.
 LResult DefWindowProc(WindowHandle hwnd, std::uint32_t message, WParam wParam, LParam lParam);
 // Replaces the window's procedure; returns the previous one.
 WindowProc SetWindowProc(WindowHandle hwnd, WindowProc proc);
@@ -148,6 +150,11 @@ int GetDlgCtrlID(WindowHandle hwnd);
 std::intptr_t GetWindowLong(WindowHandle hwnd, int index);
 std::intptr_t SetWindowLong(WindowHandle hwnd, int index, std::intptr_t value);
 
+// The class name given at creation ("" for windows with their own procedure).
+std::u16string GetClassName(WindowHandle hwnd);
+
+// Through WM_SETTEXT, WM_GETTEXTLENGTH and WM_GETTEXT, which DefWindowProc
+// answers with the window's title and an edit control with its text.
 bool SetWindowText(WindowHandle hwnd, std::u16string_view text);
 std::u16string GetWindowText(WindowHandle hwnd);
 
@@ -214,8 +221,19 @@ class PaintScope {
     std::unique_ptr<DeviceContext> m_dc;
 };
 
+// The window's shape (SetWindowRgn): only pixels inside the region (window
+// coordinates) are painted, shown and hit; outside it the window is not
+// there and the mouse reaches what lies beneath. Nothing = the whole window.
+// The window repaints. Use an exact region (Region::Exact, region_shapes.h)
+// for shapes of many pieces.
+bool SetWindowRgn(WindowHandle hwnd, std::optional<Region> region);
+std::optional<Region> GetWindowRgn(WindowHandle hwnd);
+
 // Layered windows: the picture is the window's content with per-pixel
 // alpha and the constant opacity; position and size follow the picture.
+// Fully transparent pixels are not part of the window for the mouse. Where
+// the desktop cannot blend per pixel (docs/ui-engine.md), the SDL backend
+// shows the picture's opaque pixels only.
 bool UpdateLayeredWindow(WindowHandle hwnd, const Bitmap& picture, std::optional<Point> position,
                          std::uint8_t opacity);
 bool SetLayeredOpacity(WindowHandle hwnd, std::uint8_t opacity);
@@ -227,7 +245,9 @@ Bitmap CaptureWindow(WindowHandle hwnd);
 // The screen, for centring and maximising.
 Rect GetScreenRect();
 Rect GetWorkArea();
-// Scale factor of the display (1.0 = 96 dpi) when the backend knows one.
+// The desktop's logical scale factor (1.0 = 100%, desktop_scale.h gives the
+// sources) when the backend has a desktop: the SDL backend always answers,
+// headless never.
 std::optional<double> GetDisplayScale();
 
 enum class BackendKind { Headless, Sdl };

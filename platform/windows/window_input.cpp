@@ -22,7 +22,8 @@ bool IsMouse(InputEvent::Kind k) {
 WindowHandle TopLevelAtLocked(Point p) {
     for (WindowHandle h : Sys().zorder) {
         auto rec = FindLocked(h);
-        if (rec && (rec->style & WS_VISIBLE) != 0 && !rec->minimized && rec->rect.Contains(p)) {
+        if (rec && (rec->style & WS_VISIBLE) != 0 && !rec->minimized &&
+            internal::HitsWindowLocked(*rec, {p.x - rec->rect.left, p.y - rec->rect.top})) {
             return h;
         }
     }
@@ -41,7 +42,9 @@ WindowHandle DeepestChildLocked(WindowHandle top, Point screen) {
         WindowHandle next = 0;
         for (auto it = rec->children.rbegin(); it != rec->children.rend(); ++it) {
             auto child = FindLocked(*it);
-            if (child && (child->style & WS_VISIBLE) != 0 && child->rect.Contains(local)) {
+            if (child && (child->style & WS_VISIBLE) != 0 &&
+                internal::HitsWindowLocked(
+                    *child, {local.x - child->rect.left, local.y - child->rect.top})) {
                 next = *it;
                 local = {local.x - child->rect.left, local.y - child->rect.top};
                 rec = child;
@@ -162,15 +165,10 @@ void StepSizeMove(const internal::SizeMove& sm, Point cursor) {
     if (bottom) {
         r.bottom += dy;
     }
-    MinMaxInfo info;
-    info.minTrackSize = {0, 0};
-    info.maxTrackSize = {32767, 32767};
-    SendMessage(sm.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LParam>(&info));
     // The edge being dragged stops; the opposite edge stays where it is.
-    const int w = std::clamp(r.Width(), info.minTrackSize.x,
-                             std::max(info.minTrackSize.x, info.maxTrackSize.x));
-    const int h = std::clamp(r.Height(), info.minTrackSize.y,
-                             std::max(info.minTrackSize.y, info.maxTrackSize.y));
+    const Size size = internal::ClampToTrackSize(internal::QueryMinMax(sm.hwnd), r.GetSize());
+    const int w = size.cx;
+    const int h = size.cy;
     if (left) {
         r.left = r.right - w;
     } else {
@@ -224,9 +222,10 @@ std::optional<Message> RouteMouse(const InputEvent& e) {
         captured = true;
     } else {
         WindowHandle top = 0;
-        if (auto rec = FindLocked(e.window); rec && !rec->IsChild() &&
-                                             (rec->style & WS_VISIBLE) != 0 &&
-                                             rec->rect.Contains(e.screen)) {
+        if (auto rec = FindLocked(e.window);
+            rec && !rec->IsChild() && (rec->style & WS_VISIBLE) != 0 &&
+            internal::HitsWindowLocked(*rec,
+                                       {e.screen.x - rec->rect.left, e.screen.y - rec->rect.top})) {
             top = e.window;
         } else {
             top = TopLevelAtLocked(e.screen);

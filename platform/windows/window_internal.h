@@ -40,6 +40,10 @@ class Backend {
     virtual void SetOpacity(WindowHandle hwnd, std::uint8_t opacity) = 0;
     virtual void SetTopmost(WindowHandle hwnd, bool topmost) = 0;
     virtual void Raise(WindowHandle hwnd) = 0;
+    // The native windows' z-order, front first, after a change.
+    virtual void Restack(const std::vector<WindowHandle>& frontFirst) = 0;
+    // The window's shape (window coordinates); nothing = the whole window.
+    virtual void SetShape(WindowHandle hwnd, const std::optional<Region>& region) = 0;
     // Shows the `dirty` part of the window's content.
     virtual void Present(WindowHandle hwnd, const Bitmap& content, const Rect& dirty) = 0;
     // Called after a top-level window's content changed and when it goes.
@@ -101,6 +105,7 @@ struct WindowRecord {
     WindowHandle owner = 0;   // top-level windows
     ThreadId thread = 0;
     WindowProc proc;
+    std::u16string className;  // a built-in class, or empty
     std::u16string title;
     std::uint32_t style = 0;
     std::uint32_t exStyle = 0;
@@ -112,8 +117,10 @@ struct WindowRecord {
     bool minimized = false;
     bool maximized = false;
     bool wasMaximizedBeforeMinimize = false;
-    bool native = false;       // the backend made a native window for it
-    bool messageOnly = false;  // made with parent HWND_MESSAGE
+    bool native = false;           // the backend made a native window for it
+    bool messageOnly = false;      // made with parent HWND_MESSAGE
+    bool belowOwner = false;       // stacked directly behind its owner, not in front
+    std::optional<Region> region;  // the window's shape, window coordinates
     bool destroying = false;
     bool trackLeave = false;
     Region update;                       // client coordinates
@@ -150,18 +157,41 @@ struct System {
 
 System& Sys();
 
-// Lock-held helpers.
-std::shared_ptr<WindowRecord> FindLocked(WindowHandle hwnd);
+// Thread queues (window_queue.cpp), lock held.
 std::shared_ptr<ThreadQueue> QueueLocked(ThreadId thread);  // nullptr when gone
 std::shared_ptr<ThreadQueue> CurrentQueueLocked();          // created on demand
 void WakeQueueLocked(ThreadQueue& queue);
+
+// The backend (window_backend.cpp), lock held.
 Backend& BackendLocked();  // chooses the backend on first use
+// The backend when the window has a native one.
+Backend* NativeBackendFor(const WindowRecord& rec);
+
+// The window tree (window_tree.cpp), lock held.
+std::shared_ptr<WindowRecord> FindLocked(WindowHandle hwnd);
 WindowHandle TopLevelOfLocked(WindowHandle hwnd);
 // Client origin of the window inside its top-level window.
 Point OriginInTopLevelLocked(const WindowRecord& rec);
 bool IsVisibleLocked(const WindowRecord& rec);
+// Whether `hwnd` is `ancestor` or lies inside it (the focus inside a window).
+bool IsSelfOrDescendantLocked(WindowHandle hwnd, WindowHandle ancestor);
+bool OnOwnThread(const WindowRecord& rec);
+
+// Placement (window_placement.cpp). Which of WM_MOVE and WM_SIZE a change
+// sends; they go out without the lock.
+enum class MoveNotice { Skip, Send };
+enum class SizeNotice { Skip, Send };
+MoveNotice MoveNoticeIf(bool moved);
+SizeNotice SizeNoticeIf(bool resized);
+void SendSizeAndMove(WindowHandle hwnd, MoveNotice moveNotice, SizeNotice sizeNotice);
+// Keeps the content of a resized top-level window where it still fits.
+void ResizeSurfaceLocked(WindowRecord& rec);
+// The window's WM_GETMINMAXINFO answer over the work area's defaults (sent,
+// so without the lock), and a size kept within its track limits.
+MinMaxInfo QueryMinMax(WindowHandle hwnd);
+Size ClampToTrackSize(const MinMaxInfo& info, Size size);
 // Invalidates the rectangle (client coordinates) of the window and of its
-// visible children beneath it.
+// visible children beneath it (window_paint.cpp).
 void InvalidateLocked(WindowRecord& rec, const Rect& rect);
 
 // Runs `fn` on `thread` the way a sent message runs there (inside its
@@ -169,6 +199,11 @@ void InvalidateLocked(WindowRecord& rec, const Rect& rect);
 // sent to the calling thread meanwhile. On the calling thread itself it runs
 // at once. False when the thread has no queue or ended before running it.
 bool CallOnThread(ThreadId thread, const std::function<void()>& fn);
+// The procedure of a built-in window class (window_classes.cpp); nothing for
+// a name the layer does not know.
+WindowProc BuiltInClassProc(const WindowParams& params);
+WindowProc MakeEditProc(const WindowParams& params);
+
 // A window call made on a thread that does not own the window runs on the
 // owner's thread, where its procedure and the backend expect it. Returns the
 // forwarded call's result, or nothing when the caller owns the window (or it
@@ -189,6 +224,19 @@ std::optional<R> ForwardToOwner(WindowHandle hwnd, F&& call) {
 // The thread that owns top-level windows asked for from other threads: the
 // one SetUiThread named, else the SDL backend's event thread, else 0.
 ThreadId UiThread();
+
+// Z-order of top-level windows (window_stacking.cpp). Owned windows follow
+// their owner: in front of it, or directly behind it when placed there.
+void RaiseLocked(WindowRecord& rec);
+void PlaceBehindLocked(WindowRecord& rec, WindowHandle above);
+void LowerToBottomLocked(WindowRecord& rec);
+// Hands the backend the native windows' z-order; without the lock.
+void SyncNativeStacking();
+
+// Whether the point (window coordinates) belongs to the window: inside its
+// rectangle and shape, and for a layered window not on a fully transparent
+// pixel.
+bool HitsWindowLocked(const WindowRecord& rec, Point local);
 
 // Routes one input event on the owning thread; nothing when it was used up
 // (moves of a size/move loop, leave bookkeeping).

@@ -66,5 +66,50 @@ TEST(CodePage, LongTextCrossesTheInternalBufferSize) {
     EXPECT_EQ(CodePageToUtf16(Utf16ToCodePage(text, kCodePageGbk), kCodePageGbk), text);
 }
 
+TEST(Utf16Le, BytesAndTextRoundTrip) {
+    const std::u16string text = u"a\u4E2D\U0001F600";
+    const std::string bytes("a\0\x2D\x4E\x3D\xD8\x00\xDE", 8);
+    EXPECT_EQ(Utf16LeBytes(text), bytes);
+    EXPECT_EQ(Utf16LeText(bytes), text);
+    // An odd last byte is no unit.
+    EXPECT_EQ(Utf16LeText(std::string("a\0b", 3)), u"a");
+}
+
+TEST(Utf16Le, ANulEndsTheTextOnlyWhenAsked) {
+    const std::string bytes("a\0\0\0b\0", 6);
+    EXPECT_EQ(Utf16LeText(bytes), std::u16string(u"a\0b", 3));
+    EXPECT_EQ(Utf16LeText(bytes, Utf16Nul::Ends), u"a");
+}
+
+TEST(ByteOrderMark, IsTakenFromTheStart) {
+    struct Case {
+        std::string bytes;
+        ByteOrderMark mark;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"\xFF\xFE"
+         "a",
+         ByteOrderMark::Utf16Le, "a"},
+        {"\xEF\xBB\xBF"
+         "a",
+         ByteOrderMark::Utf8, "a"},
+        {"a\xFF\xFE", ByteOrderMark::None, "a\xFF\xFE"},
+        {"\xFE\xFF", ByteOrderMark::None, "\xFE\xFF"},  // big-endian is not ours
+        {"", ByteOrderMark::None, ""},
+    };
+    for (const auto& c : cases) {
+        std::string_view view = c.bytes;
+        EXPECT_EQ(TakeByteOrderMark(view), c.mark) << c.bytes;
+        EXPECT_EQ(view, c.rest);
+    }
+}
+
+TEST(WideText, BecomesUtf16WithSurrogatePairs) {
+    EXPECT_EQ(WideToUtf16(L"a\u4E2D\U0001F600"), u"a\u4E2D\U0001F600");
+    const wchar_t beyond[] = {static_cast<wchar_t>(0x110000), 0};
+    EXPECT_EQ(WideToUtf16(beyond), u"\uFFFD");
+}
+
 }  // namespace
 }  // namespace zeph

@@ -496,7 +496,9 @@ TEST_F(DriverTest, TheSoftwareManagerPathDownloadsAndStartsOneFile) {
     for (const auto& c : cases) {
         std::filesystem::remove(m_record);
         KMain driver(1);
-        EXPECT_EQ(driver.DownloadSoftware(c.fileName, url, c.md5, false), c.expected) << c.name;
+        EXPECT_EQ(driver.DownloadSoftware(c.fileName, url, c.md5, KMain::SoftwareAction::Start),
+                  c.expected)
+            << c.name;
         const std::vector<std::string> lines = PackageLines(c.started ? 1 : 0);
         EXPECT_EQ(lines.size(), c.started ? 1u : 0u) << c.name;
         if (c.started) {

@@ -8,6 +8,7 @@ namespace zeph::net {
 namespace {
 
 using Message = test::RecordingPoster::Message;
+using Suite = KDowloadCallback::Suite;
 
 uint32_t g_now = 0;
 uint32_t FakeTicks() {
@@ -34,7 +35,7 @@ class DownloadCallback : public ::testing::Test {
 };
 
 TEST_F(DownloadCallback, PostsAtMostEvery80MsAndOnlyWhenTheFractionGrew) {
-    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, true, FakeTicks);
+    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, Suite::Installed, FakeTicks);
     const struct {
         uint32_t now;
         double fraction;
@@ -60,25 +61,27 @@ TEST_F(DownloadCallback, PostsAtMostEvery80MsAndOnlyWhenTheFractionGrew) {
 
 TEST_F(DownloadCallback, ScaleDependsOnWhoElseFillsTheBar) {
     const struct {
-        bool suiteInstalled;
+        Suite suite;
         int source;
         int scene;
         int scale;
     } cases[] = {
-        {false, 0, 0, 20},  {true, 0, 0, 100}, {false, 2, 0, 100}, {false, 1, 1, 100},
-        {false, 3, 1, 100}, {false, 1, 0, 20}, {false, 3, 2, 20},  {false, 0, 1, 20},
+        {Suite::NotInstalled, 0, 0, 20},  {Suite::Installed, 0, 0, 100},
+        {Suite::NotInstalled, 2, 0, 100}, {Suite::NotInstalled, 1, 1, 100},
+        {Suite::NotInstalled, 3, 1, 100}, {Suite::NotInstalled, 1, 0, 20},
+        {Suite::NotInstalled, 3, 2, 20},  {Suite::NotInstalled, 0, 1, 20},
     };
     for (const auto& c : cases) {
         Settings().source = c.source;
         Settings().scene = c.scene;
-        KDowloadCallback callback(poster, kWindow, kProgress, nullptr, c.suiteInstalled, FakeTicks);
+        KDowloadCallback callback(poster, kWindow, kProgress, nullptr, c.suite, FakeTicks);
         EXPECT_EQ(callback.Scale(), c.scale)
-            << c.suiteInstalled << " " << c.source << " " << c.scene;
+            << static_cast<int>(c.suite) << " " << c.source << " " << c.scene;
     }
 }
 
 TEST_F(DownloadCallback, AlmostDoneAtScale20FillsTheDownloadPart) {
-    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, false, FakeTicks);
+    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, Suite::NotInstalled, FakeTicks);
     EXPECT_EQ(callback.OnProgress(2000000, 0.99995, 0), 0);
     EXPECT_EQ(poster.posted, (std::vector<Message>{
                                  {kWindow, kProgress, 19, 1999},  // 0.99995 * 20, truncated
@@ -87,7 +90,7 @@ TEST_F(DownloadCallback, AlmostDoneAtScale20FillsTheDownloadPart) {
 }
 
 TEST_F(DownloadCallback, AlmostDoneAtScale100PostsOnce) {
-    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, true, FakeTicks);
+    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, Suite::Installed, FakeTicks);
     callback.OnProgress(2000000, 0.99995, 0);
     ASSERT_EQ(poster.posted.size(), 1u);
     EXPECT_EQ(poster.posted[0].wParam, 99u);
@@ -95,7 +98,7 @@ TEST_F(DownloadCallback, AlmostDoneAtScale100PostsOnce) {
 
 TEST_F(DownloadCallback, DelayedDownloadPostsNothing) {
     Flags().delayedDownload = true;
-    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, false, FakeTicks);
+    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, Suite::NotInstalled, FakeTicks);
     EXPECT_EQ(callback.OnProgress(100, 0.5, 0), 0);
     EXPECT_EQ(callback.OnProgress(100, 1.0, 0), 0);
     EXPECT_TRUE(poster.posted.empty());
@@ -103,7 +106,7 @@ TEST_F(DownloadCallback, DelayedDownloadPostsNothing) {
 
 TEST_F(DownloadCallback, CancelFlagFailsTheCall) {
     std::atomic<int32_t> cancel{0};
-    KDowloadCallback callback(poster, kWindow, kProgress, &cancel, false, FakeTicks);
+    KDowloadCallback callback(poster, kWindow, kProgress, &cancel, Suite::NotInstalled, FakeTicks);
     EXPECT_EQ(callback.OnProgress(100, 0.5, 0), 0);
     cancel = 1;
     g_now += 1000;

@@ -127,7 +127,7 @@ TEST(DownloadUrlToFile, TheCancelFlagAbortsTheTransfer) {
     server.AddFault("/pkg.exe", {.method = "GET", .trickleBytes = 10000, .trickleInterval = 20ms});
     test::RecordingPoster poster;
     std::atomic<int32_t> cancel{1};
-    KDowloadCallback callback(poster, 7, 1127, &cancel, false);
+    KDowloadCallback callback(poster, 7, 1127, &cancel, KDowloadCallback::Suite::NotInstalled);
     int aux = -1;
     EXPECT_EQ(DownloadUrlToFile(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), aux, &callback, 0),
               DownloadCode::RequestFailed);
@@ -370,7 +370,7 @@ TEST(KCurlDownloader, TheCancelFlagStopsTheAttempts) {
     server.AddFault("/pkg.exe", {.method = "GET", .trickleBytes = 10000, .trickleInterval = 20ms});
     test::RecordingPoster poster;
     std::atomic<int32_t> cancel{1};
-    KDowloadCallback callback(poster, 7, 1127, &cancel, false);
+    KDowloadCallback callback(poster, 7, 1127, &cancel, KDowloadCallback::Suite::NotInstalled);
     test::LogCapture log;
     int result = -1;
     EXPECT_EQ(KCurlDownloader(QuickLimits())

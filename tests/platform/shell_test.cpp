@@ -79,6 +79,25 @@ TEST(Shell, ClipboardTextComesFromTheRegisteredProvider) {
     EXPECT_EQ(GetClipboardText(), u"");
 }
 
+TEST(Shell, WithoutADesktopClipboardTheProcessKeepsItsOwn) {
+    EXPECT_TRUE(SetClipboardText(u"C:\\Program Files\\路径"));
+    EXPECT_EQ(GetClipboardText(), u"C:\\Program Files\\路径");
+
+    // A registered desktop clipboard takes over both ways.
+    std::u16string desktop;
+    SetClipboardWriter([&](std::u16string_view t) {
+        desktop = t;
+        return true;
+    });
+    SetClipboardProvider([&] { return desktop; });
+    EXPECT_TRUE(SetClipboardText(u"abc"));
+    EXPECT_EQ(desktop, u"abc");
+    EXPECT_EQ(GetClipboardText(), u"abc");
+    SetClipboardWriter(nullptr);
+    SetClipboardProvider(nullptr);
+    EXPECT_EQ(GetClipboardText(), u"C:\\Program Files\\路径");
+}
+
 TEST(Firewall, AuthorisedApplications) {
     ProfileFixture profile;
     EXPECT_TRUE(AuthorizedApps().empty());

@@ -152,7 +152,7 @@ TEST(DecodeRecord, JsonFormsOfARecord) {
     const auto record = UiRecord();
     const uint32_t crc =
         record[6] | record[7] << 8 | record[8] << 16 | static_cast<uint32_t>(record[9]) << 24;
-    EXPECT_EQ(RecordToJson(result.record, false),
+    EXPECT_EQ(RecordToJson(result.record, cf::BkJson::Layout::Compact),
               Format("{\"length\":%zu,\"crc\":\"%08X\"", record.size(), crc) +
                   ",\"table_no\":5010,\"table\":\"ui_info\","
                   "\"public\":{\"idex\":\"0123456789ABCDEF0123456789ABCDEF\",\"cid\":222,"
@@ -162,9 +162,9 @@ TEST(DecodeRecord, JsonFormsOfARecord) {
                   "\"fields\":{\"restored_from_tray\":1,\"closed_by_user\":0,"
                   "\"hidden_to_tray\":1,\"started_by_user\":1,\"action\":4,\"number\":0,"
                   "\"value\":2,\"kind\":3}}");
-    EXPECT_NE(
-        RecordToJson(result.record, true).find("\n  \"fields\": {\n    \"restored_from_tray\": 1,"),
-        std::string::npos);
+    EXPECT_NE(RecordToJson(result.record, cf::BkJson::Layout::Pretty)
+                  .find("\n  \"fields\": {\n    \"restored_from_tray\": 1,"),
+              std::string::npos);
 }
 
 TEST(JsonQuote, EscapesWhatJsonRequires) {

@@ -125,6 +125,9 @@ TEST_F(ZephctlKeysTest, RefusesWhatCannotWork) {
          "cannot read"},
         {"keygen", "", "--out"},
         {"keygen --out '" + Path("k2") + "' --bits 12", "", "--bits"},
+        // A number is the whole text, not its leading digits.
+        {"keygen --out '" + Path("k3") + "' --bits 1024abc", "", "--bits"},
+        {"keygen --out '" + Path("k4") + "' --bits ' 1024'", "", "--bits"},
     };
     for (const auto& c : cases) {
         const ToolRun run = Zephctl(c.arguments, c.input);

@@ -463,7 +463,7 @@ TEST(ChannelServerStart, RefusesWhatItCannotServe) {
          test::SampleKeyPath(false) + ": holds only a public key; signing needs the private key"},
         {[&](ServerOptions& o) { o.faultsPath = faults.string(); },
          faults.string() + ": line 1: status must be 200 to 599 in 'status=700'"},
-        {[&](ServerOptions& o) { o.dbPath = (dir.Path() / "no/dir/t.sqlite").string(); }, ""},
+        {[&](ServerOptions& o) { o.db = (dir.Path() / "no/dir/t.sqlite").string(); }, ""},
         // Last: the bad city table stays in the folder.
         {[&](ServerOptions&) { dir.Write("channel/private/city.ini", "[cityinfo]\n*=\n"); },
          (dir.Path() / "channel/private/city.ini").string() +

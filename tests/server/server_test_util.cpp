@@ -36,7 +36,7 @@ std::string PseudoRandomBytes(size_t size, uint32_t seed) {
 
 TestServer::TestServer(const zeph::test::TempDir& dir) {
     m_options.root = (dir.Path() / "channel").string();
-    m_options.dbPath = (dir.Path() / "telemetry.sqlite").string();
+    m_options.db = (dir.Path() / "telemetry.sqlite").string();
     m_options.listenHost = "127.0.0.1";
     m_options.port = 0;
     m_options.accessLog = [this](const std::string& line) {

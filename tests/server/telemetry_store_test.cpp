@@ -1,13 +1,16 @@
 #include "tools/server/telemetry_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tools/server/telemetry_reader.h"
 
 namespace zeph::server {
 namespace {
@@ -34,7 +37,7 @@ std::vector<StoredReport> ReadAll(const std::string& db, std::optional<int32_t> 
     std::vector<StoredReport> rows;
     if (reader) {
         EXPECT_TRUE(reader->ForEachReport(
-            table,
+            ReportFilter{.tableNo = table},
             [&](const StoredReport& r) {
                 rows.push_back(r);
                 return true;
@@ -92,6 +95,62 @@ TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(refused[0].row.reason, "CRC mismatch");
     EXPECT_EQ(refused[0].row.raw, std::string("\xff\0", 2));
     EXPECT_EQ(refused[0].row.remote, "127.0.0.2");
+}
+
+// A record that comes alone is stored by the time Store returns: a reader
+// sees it at once, with the server still running.
+TEST(TelemetryStore, ALoneRecordIsCommittedBeforeStoreReturns) {
+    test::TempDir dir;
+    const std::string db = (dir.Path() / "t.sqlite").string();
+    std::string error;
+    auto store = TelemetryStore::Open(db, error);
+    ASSERT_TRUE(store) << error;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(store->Store(Row(i)));
+        EXPECT_EQ(ReadAll(db).size(), size_t(i + 1));
+    }
+}
+
+// While commits fail, Store says so for each row instead of answering
+// before the commit; once they work again, rows are stored.
+TEST(TelemetryStore, FailingCommitsAreReportedToEveryCaller) {
+    test::TempDir dir;
+    const std::string db = (dir.Path() / "t.sqlite").string();
+    std::string error;
+    auto store = TelemetryStore::Open(db, error);
+    ASSERT_TRUE(store) << error;
+    auto exec = [&](const char* sql) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        EXPECT_EQ(sqlite3_exec(other, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(other);
+        sqlite3_close(other);
+    };
+    exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON reports "
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(store->Store(Row(i)));
+        EXPECT_NE(store->LastError().find("refused by the test"), std::string::npos)
+            << store->LastError();
+    }
+    // Many at once: every one of them waits and hears the failure.
+    std::atomic<int> refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] { refused += store->Store(Row(10 + t)) ? 0 : 1; });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(refused.load(), 8);
+
+    exec("DROP TRIGGER refuse");
+    EXPECT_TRUE(store->Store(Row(100)));
+    const auto rows = ReadAll(db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].row.fields, "[100]");
 }
 
 TEST(TelemetryStore, ReopensAndAppends) {

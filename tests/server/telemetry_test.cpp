@@ -11,6 +11,7 @@
 #include "report/transport.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/temp_dir.h"
+#include "tools/server/telemetry_reader.h"
 #include "tools/server/telemetry_store.h"
 
 namespace zeph::server {
@@ -42,7 +43,7 @@ std::vector<StoredReport> Reports(const std::string& db) {
     EXPECT_TRUE(reader) << error;
     if (reader) {
         reader->ForEachReport(
-            std::nullopt,
+            {},
             [&](const StoredReport& r) {
                 rows.push_back(r);
                 return true;
@@ -92,7 +93,7 @@ TEST_F(TelemetryTest, StoresAGoodRecordWithItsColumnsAndAcceptsIt) {
     EXPECT_TRUE(verdict.envelopeValid);
     EXPECT_TRUE(verdict.accepted) << U8(verdict.text);
 
-    const auto rows = Reports(m_server.Options().dbPath);
+    const auto rows = Reports(m_server.Options().db);
     ASSERT_EQ(rows.size(), 1u);
     const ReportRow& row = rows[0].row;
     EXPECT_EQ(row.remote, "127.0.0.1");
@@ -105,7 +106,7 @@ TEST_F(TelemetryTest, StoresAGoodRecordWithItsColumnsAndAcceptsIt) {
     EXPECT_EQ(row.fields, "[1,0,255]");
     EXPECT_EQ(row.raw, record);
     EXPECT_GT(row.receivedAt, 1700000000);
-    EXPECT_TRUE(Rejected(m_server.Options().dbPath).empty());
+    EXPECT_TRUE(Rejected(m_server.Options().db).empty());
 }
 
 TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) {
@@ -139,7 +140,7 @@ TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) 
     ASSERT_TRUE(after);
     EXPECT_TRUE(ReadReplyEnvelope(after->body, kCodePageGbk).accepted);
 
-    const auto rejected = Rejected(m_server.Options().dbPath);
+    const auto rejected = Rejected(m_server.Options().db);
     ASSERT_EQ(rejected.size(), std::size(cases));
     for (size_t i = 0; i < rejected.size(); ++i) {
         EXPECT_EQ(rejected[i].row.raw, cases[i].body) << cases[i].name;
@@ -148,7 +149,7 @@ TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) 
     }
     EXPECT_NE(rejected[3].row.reason.find("CRC"), std::string::npos) << rejected[3].row.reason;
     EXPECT_NE(rejected[4].row.reason.find("1234"), std::string::npos) << rejected[4].row.reason;
-    EXPECT_EQ(Reports(m_server.Options().dbPath).size(), 1u);
+    EXPECT_EQ(Reports(m_server.Options().db).size(), 1u);
 
     // The access log says why each was refused.
     const auto log = m_server.WaitForLogLines(std::size(cases) + 1);
@@ -168,8 +169,8 @@ TEST_F(TelemetryTest, TheInstallersTransportSeesItsRecordAccepted) {
     const ReplyVerdict verdict = ReadReplyEnvelope(reply, kCodePageGbk);
     EXPECT_TRUE(verdict.accepted) << reply.size() << " reply bytes";
     EXPECT_TRUE(ReplyTextAccepts(verdict.text));
-    ASSERT_EQ(Reports(m_server.Options().dbPath).size(), 1u);
-    EXPECT_EQ(Reports(m_server.Options().dbPath)[0].row.fields, "[9,9,9]");
+    ASSERT_EQ(Reports(m_server.Options().db).size(), 1u);
+    EXPECT_EQ(Reports(m_server.Options().db)[0].row.fields, "[9,9,9]");
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // The commands as operators run them: zephctl serve as a child process
 // stopped by a signal, then zephctl records and zephctl endpoints.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <json/json.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -18,81 +18,24 @@
 #include "base/strings.h"
 #include "net/endpoints.h"
 #include "report/install_report.h"
+#include "report/reply_envelope.h"
 #include "report/serialize.h"
 #include "rules/signed_document.h"
+#include "tests/server/child_process.h"
 #include "tests/server/server_test_util.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
+#include "tools/server/telemetry_reader.h"
 
 namespace zeph::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Zephctl() {
-    return ZEPHCTL_PATH;
-}
-
-// A child with its standard output and error in files.
-struct Child {
-    pid_t pid = -1;
-    fs::path out, err;
-};
-
-Child Spawn(const std::vector<std::string>& args, const fs::path& folder) {
-    static int serial = 0;
-    Child child;
-    child.out = folder / ("out" + std::to_string(++serial) + ".txt");
-    child.err = folder / ("err" + std::to_string(serial) + ".txt");
-    std::vector<std::string> all = {Zephctl()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, child.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, child.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    EXPECT_EQ(posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return child;
-}
-
-int Wait(const Child& child) {
-    int status = 0;
-    if (waitpid(child.pid, &status, 0) != child.pid) {
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-struct CommandRun {
-    int code = -1;
-    std::string out, err;
-};
-
-CommandRun RunZephctl(const std::vector<std::string>& args, const fs::path& folder) {
-    const Child child = Spawn(args, folder);
-    CommandRun run;
-    run.code = Wait(child);
-    run.out = zeph::test::ReadFile(child.out);
-    run.err = zeph::test::ReadFile(child.err);
-    return run;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using test::Child;
+using test::CommandRun;
+using test::Lines;
+using test::RunZephctl;
+using test::StatusRecord;
+using test::Wait;
 
 Json::Value ParseJson(const std::string& text) {
     Json::Value value;
@@ -100,19 +43,6 @@ Json::Value ParseJson(const std::string& text) {
     std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
     return value;
-}
-
-std::string StatusRecord() {
-    KPublicBlock header;
-    header.FillPublicBlock(u"222", u"716", u"1", u"00112233445566778899AABBCCDDEEFF", 1765450000);
-    KInstallSerialize block;
-    block.SetTableNumber(5847);
-    block.WriteU8(1);
-    block.WriteU8(2);
-    block.WriteU8(3);
-    block.FinishBlock();
-    const auto bytes = BuildRecordBytes(header, block);
-    return std::string(bytes->begin(), bytes->end());
 }
 
 class ZephctlTest : public ::testing::Test {
@@ -138,7 +68,8 @@ class ZephctlTest : public ::testing::Test {
                                          "--access-log",
                                          (m_dir.Path() / "access.log").string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        const Child child = Spawn(args, m_dir.Path());
+        args.insert(args.begin(), test::Zephctl());
+        const Child child = test::Spawn(args, m_dir.Path());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!fs::exists(PortFile()) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -211,6 +142,13 @@ TEST_F(ZephctlTest, ServeRunsUntilASignalThenRecordsShowsWhatCame) {
     const CommandRun none = RunZephctl({"records", "--db", Db(), "--table", "7988"}, m_dir.Path());
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.out, "");
+    const CommandRun channel =
+        RunZephctl({"records", "--db", Db(), "--cid", "222", "--tid", "716"}, m_dir.Path());
+    EXPECT_EQ(channel.out, jsonl.out);
+    const CommandRun otherTryno =
+        RunZephctl({"records", "--db", Db(), "--tid", "717"}, m_dir.Path());
+    EXPECT_EQ(otherTryno.code, 0);
+    EXPECT_EQ(otherTryno.out, "");
 
     const CommandRun rejected = RunZephctl({"records", "--db", Db(), "--rejected"}, m_dir.Path());
     ASSERT_EQ(rejected.code, 0) << rejected.err;
@@ -218,6 +156,68 @@ TEST_F(ZephctlTest, ServeRunsUntilASignalThenRecordsShowsWhatCame) {
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(ParseJson(refused[0])["raw"].asString(), "anVuaw==");  // "junk"
     EXPECT_FALSE(ParseJson(refused[0])["reason"].asString().empty());
+}
+
+// Clients keep posting while the server gets SIGTERM: every record the
+// server acknowledged is in the store, once.
+TEST_F(ZephctlTest, SigtermLosesNoAcknowledgedRecord) {
+    const Child child = StartServer();
+    constexpr int kClients = 8;
+    std::atomic<int> next{0};
+    std::atomic<int> acknowledged{0};
+    std::vector<std::vector<int>> acked(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", m_port);
+            client.set_keep_alive(true);
+            client.set_read_timeout(10, 0);
+            for (int failures = 0; failures < 3;) {
+                const int kid = next.fetch_add(1);
+                auto res =
+                    client.Post("/c/", StatusRecord(kid), "application/x-www-form-urlencoded");
+                if (res && res->status == 200 && ReadReplyEnvelope(res->body, 936).accepted) {
+                    acked[c].push_back(kid);
+                    acknowledged.fetch_add(1);
+                } else {
+                    ++failures;
+                }
+            }
+        });
+    }
+    while (acknowledged.load() < 500) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    for (auto& t : clients) {
+        t.join();
+    }
+    EXPECT_EQ(Wait(child), 0) << zeph::test::ReadFile(child.err);
+
+    std::map<int, int> stored;  // kid -> rows
+    std::string error;
+    auto reader = TelemetryReader::Open(Db(), error);
+    ASSERT_TRUE(reader) << error;
+    ASSERT_TRUE(reader->ForEachReport(
+        {},
+        [&](const StoredReport& r) {
+            ++stored[r.row.kid];
+            return true;
+        },
+        error))
+        << error;
+    int checked = 0;
+    for (const auto& kids : acked) {
+        for (const int kid : kids) {
+            const auto it = stored.find(kid);
+            EXPECT_EQ(it == stored.end() ? 0 : it->second, 1) << "record " << kid;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 500);
+    for (const auto& [kid, rows] : stored) {
+        EXPECT_EQ(rows, 1) << "record " << kid << " stored more than once";
+    }
 }
 
 TEST_F(ZephctlTest, EndpointsPointEveryServerAtTheChannel) {
@@ -263,14 +263,21 @@ TEST_F(ZephctlTest, CommandsFailWithOneLineReasons) {
         {{"serve", "--root", root, "--db", Db(), "--listen", "127.0.0.1"},
          "zephctl: --listen wants HOST:PORT, not '127.0.0.1'\n"},
         {{"serve", "--root", root},
-         "zephctl: serve needs --root DIR and --db FILE (zephctl "
+         "zephctl: serve needs --root DIR and --db STORE (zephctl "
          "serve --help)\n"},
         {{"serve", "--root", root, "--db", Db(), "--bogus"}, "zephctl: unknown option --bogus\n"},
         {{"records", "--db", (m_dir.Path() / "none.sqlite").string()}, ""},
         {{"records", "--db", Db(), "--format", "xml"},
          "zephctl: --format is jsonl or csv, not 'xml'\n"},
         {{"records", "--db", Db(), "--table", "x"},
-         "zephctl: --table wants a table number from 0 to 65535\n"},
+         "zephctl: --table wants a number from 0 to 65535\n"},
+        {{"records", "--db", Db(), "--table", "65536"},
+         "zephctl: --table wants a number from 0 to 65535\n"},
+        {{"records", "--db", Db(), "--cid", "8abc"},
+         "zephctl: --cid wants a number from 0 to 2147483647\n"},
+        {{"records", "--db", Db(), "--tid", "1", "--rejected"},
+         "zephctl: --tid does not apply to --rejected\n"},
+        {{"records", "--db", "postgresql://zeph:secret@/zeph?host=/nonexistent"}, ""},
         {{"endpoints", "--server", "127.0.0.1"},
          "zephctl: endpoints needs --server HOST:PORT with a port from 1 to 65535\n"},
     };
@@ -283,6 +290,7 @@ TEST_F(ZephctlTest, CommandsFailWithOneLineReasons) {
         } else {
             EXPECT_TRUE(run.err.starts_with("zephctl: ")) << run.err;
             EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+            EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
         }
     }
     for (const char* command : {"serve", "records", "endpoints"}) {

@@ -267,6 +267,21 @@ TEST(Animation, HugeValuesStayInsideCoordinates) {
     const platform::Rect r = a.Apply({0, 0, 10, 10});
     EXPECT_EQ(r.left, kMaxCoordinate);
     EXPECT_EQ(r.top, -kMaxCoordinate);
+    // A change beyond single precision (3e38 - -3e38) makes the exponential
+    // curve's end no number at all; the element then stays put.
+    CBKTransformAnimate overflow;
+    ASSERT_TRUE(overflow.Parse("0,100,21|[-3e38,3e38]"));
+    overflow.Step(100);
+    ASSERT_TRUE(std::isnan(overflow.Value("x", 0)));
+    EXPECT_EQ(overflow.Apply({0, 0, 10, 10}), (platform::Rect{0, 0, 10, 10}));
+    CBKAlphaAnimate alpha;
+    ASSERT_TRUE(alpha.Parse("0,100,21|[-3e38,3e38]"));
+    alpha.Step(100);
+    EXPECT_EQ(alpha.Opacity(), 255);
+    CBKScaleAnimate scale;
+    ASSERT_TRUE(scale.Parse("0,100,21|[-3e38,3e38]"));
+    scale.Step(100);
+    EXPECT_EQ(scale.Apply({0, 0, 10, 10}), (platform::Rect{0, 0, 10, 10}));
 }
 
 }  // namespace

@@ -337,6 +337,31 @@ TEST_F(WindowEffectTest, RoundedEffectCutsTheWindowCornersAndShadowsTheMargin) {
     EXPECT_NE(last.Pixel(grown.left + 1, grown.top + 30), 0u);  // margin shadow
 }
 
+TEST_F(WindowEffectTest, KindFiveOpensFromALineOfLight) {
+    for (const bool withSkin : {true, false}) {
+        ui::BkSkinPool::Instance().Clear();
+        if (withSkin) {
+            Skins(R"(<png name="white_light" src="104"/>)");
+        }
+        frames.clear();
+        ui::CLiteWndAnimate effect;
+        Prepare(effect);
+        ASSERT_TRUE(effect.SetEffectKinds(5, 5));
+        ASSERT_NE(effect.PlayEffect(view, 5), 0u);
+        Finish(effect);
+        ASSERT_EQ(frames.size(), 17u);
+        // Step 6: a line 6 * 135 / 13 = 62 wide and 7 high across the middle.
+        const Rect line = CentredIn135x85(62, 7);
+        const platform::Bitmap& light = frames[6].image;
+        EXPECT_EQ(light.Pixel(line.left + 1, line.top + 3) != 0, withSkin);
+        EXPECT_EQ(light.Pixel(line.left - 2, line.top + 3), 0u);
+        EXPECT_EQ(light.Pixel(67, line.top - 2), 0u);
+        EXPECT_EQ(frames[6].opacity, 255);
+        // Step 16: the whole picture.
+        EXPECT_EQ(frames[16].image.Pixel(67 - 20, 42), kRed);
+    }
+}
+
 TEST_F(WindowEffectTest, OpeningFramesRecordedAsPictures) {
     // A small message box: a blue header, a white page, a red button.
     Styles(R"(<class name="head" crbg="2F91D7"/><class name="page" crbg="FFFFFF"/>)"

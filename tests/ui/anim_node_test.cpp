@@ -2,7 +2,9 @@
 // moves by hand.
 #include <gtest/gtest.h>
 
+#include "platform/windows/timer.h"
 #include "platform/windows/window.h"
+#include "tests/ui/host_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/animate_node.h"
 #include "ui/anim/animation_timeline.h"
@@ -40,22 +42,26 @@ TEST(AnimationTimeline, RegistersEachHandlerOnce) {
     EXPECT_TRUE(timeline.Register(&a));
 }
 
-TEST(AnimationTimeline, TimerMessageTicksHandlersWithTheClock) {
-    std::uint64_t now = 5000;
-    CBkAnimationTimelineManager timeline([&] { return now; });
+TEST(AnimationTimeline, TimerTicksHandlersOnTheTimerClock) {
+    platform::ManualTimerClock clock;
+    CBkAnimationTimelineManager timeline;
     ASSERT_TRUE(timeline.Start());
     CountingHandler a;
     EXPECT_FALSE(timeline.IsTimerRunning());  // nothing to animate yet
     timeline.Register(&a);
     EXPECT_TRUE(timeline.IsTimerRunning());
-    now = 5016;
-    platform::SendMessage(timeline.TimerWindow(), platform::WM_TIMER,
-                          CBkAnimationTimelineManager::kTimerId);
+    platform::PumpPendingMessages();
+    EXPECT_EQ(a.ticks, 0);
+    clock.Advance(16);
+    platform::PumpPendingMessages();
     EXPECT_EQ(a.ticks, 1);
-    EXPECT_EQ(a.lastNow, 5016u);
+    EXPECT_EQ(a.lastNow, clock.NowMs());
+    clock.Advance(1);  // the timer's period
+    platform::PumpPendingMessages();
+    EXPECT_EQ(a.ticks, 2);
     // Another timer of the same window is not the timeline's.
     platform::SendMessage(timeline.TimerWindow(), platform::WM_TIMER, 7);
-    EXPECT_EQ(a.ticks, 1);
+    EXPECT_EQ(a.ticks, 2);
     timeline.Unregister(&a);
     EXPECT_FALSE(timeline.IsTimerRunning());
     timeline.Stop();
@@ -139,6 +145,27 @@ TEST_F(AnimateNodeTest, SlidesAlongItsTransformAndStops) {
     EXPECT_EQ(b.Pixel(35, 15), kWhite);
     EXPECT_FALSE(node->IsPlaying());
     EXPECT_EQ(view.AnimationTimeline()->HandlerCount(), 0u);
+}
+
+TEST_F(AnimateNodeTest, PlaysOnTheHostTimerWithTheTimerClock) {
+    platform::ManualTimerClock clock;
+    Load(R"(transform="0,100|[0,40]:[0,10]")", false);
+    auto timeline = std::make_unique<CBkAnimationTimelineManager>();
+    ASSERT_TRUE(timeline->Start());
+    view.SetAnimationTimeline(std::move(timeline));
+    platform::Bitmap b = Render(view, 200, 100);
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.Advance(17);
+        platform::PumpPendingMessages();
+    }
+    Repaint(view, b);
+    EXPECT_EQ(node->DrawnRect(), (platform::Rect{20, 5, 60, 25}));
+    EXPECT_EQ(b.Pixel(25, 10), kRed);
+    EXPECT_EQ(b.Pixel(5, 10), kWhite);
+    clock.Advance(60);
+    platform::PumpPendingMessages();
+    EXPECT_FALSE(node->IsPlaying());
+    EXPECT_FALSE(view.AnimationTimeline()->IsTimerRunning());
 }
 
 TEST_F(AnimateNodeTest, RepaintsOnlyWhenAValueMoved) {
@@ -235,6 +262,43 @@ TEST_F(AnimateNodeTest, TimelineReplacedWhilePlayingEndsThePlay) {
     Render(view, 200, 100);
     view.SetAnimationTimeline(nullptr);
     EXPECT_FALSE(node->IsPlaying());
+}
+
+}  // namespace
+}  // namespace zeph::test
+
+namespace zeph::test {
+namespace {
+
+class AnimatedHostTest : public HostTest {};
+
+TEST_F(AnimatedHostTest, HostWithAnimHasATimelineThatMovesItsNodes) {
+    platform::ManualTimerClock clock;
+    Styles(R"(<class name="page" crbg="FFFFFF"/><class name="red" crbg="FF0000"/>)");
+    RecordingHost host;
+    const platform::WindowHandle hwnd =
+        Open(host, Layer(R"(<body class="page"><animate id="5" pos="0,0,40,20"
+            transform="0,100|[0,40]:[0,0]"><dlg pos="0,0,-0,-0" class="red"/></animate></body>)",
+                         R"(width="200" height="100" anim="1")"));
+    ASSERT_NE(host.AnimationTimeline(), nullptr);
+    EXPECT_TRUE(host.AnimationTimeline()->IsTimerRunning());
+    EXPECT_EQ(host.BackBuffer().Pixel(5, 5), kRed);
+    for (int frame = 0; frame < 6; ++frame) {
+        clock.Advance(17);
+        Pump();
+    }
+    EXPECT_EQ(host.BackBuffer().Pixel(5, 5), kWhite);
+    EXPECT_EQ(host.BackBuffer().Pixel(45, 5), kRed);
+    EXPECT_FALSE(host.AnimationTimeline()->IsTimerRunning());
+    platform::DestroyWindow(hwnd);
+    EXPECT_EQ(host.AnimationTimeline(), nullptr);
+}
+
+TEST_F(AnimatedHostTest, HostWithoutAnimHasNoTimeline) {
+    RecordingHost host;
+    const platform::WindowHandle hwnd = Open(host, Layer(R"(<body/>)"));
+    EXPECT_EQ(host.AnimationTimeline(), nullptr);
+    platform::DestroyWindow(hwnd);
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
-// Control tests: a layout in a view whose host window is a headless window
-// that records the notifications a screen gets, and a mouse that reaches
-// elements the way the top-level host routes it (the hot element, the
-// pushed element, hover and pushed bits, leave messages).
+// Control tests: a layout in a real top-level host on the headless backend.
+// The mouse is injected and routed by the host as in the program (over,
+// down, away, back, up); the host records every notification a screen gets
+// (a test may answer them, e.g. with a veto) and every repaint an element
+// asks for; pictures are the host's back buffer.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "platform/windows/input.h"
 #include "platform/windows/window.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/host_fixture.h"
 #include "ui/controls/control_notify.h"
 
 namespace zeph::test {
@@ -28,181 +32,46 @@ struct Notice {
     ui::ListEventNotify list;
 };
 
-class ControlTest : public UiTest {
+// A private message the screen got (WM_USER up to WM_APP).
+struct Posted {
+    std::uint32_t message;
+    platform::WParam wParam;
+    platform::LParam lParam;
+};
+
+class ControlHost : public ui::CBkDialogViewEx {
+  public:
+    // Called with every notification before it is recorded: a screen's
+    // answer (a veto, an adjusted value).
+    std::function<void(ui::ElementNotify&)> onNotify;
+    std::vector<Notice> notices;
+    std::vector<Posted> messages;
+    // Rectangles elements asked to repaint.
+    std::vector<Rect> repaints;
+
+    void RequestRepaint(const Rect& rect) override {
+        repaints.push_back(rect);
+        CBkDialogViewEx::RequestRepaint(rect);
+    }
+
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        platform::InitWindowSystem(platform::BackendKind::Headless);
-        platform::WindowParams p;
-        p.rect = {0, 0, 400, 300};
-        p.style = platform::WS_POPUP | platform::WS_VISIBLE;
-        p.proc = [this](platform::WindowHandle h, std::uint32_t m, platform::WParam w,
-                        platform::LParam l) -> platform::LResult {
-            if (m == platform::WM_NOTIFY) {
-                auto* n = reinterpret_cast<ui::ElementNotify*>(l);
+    std::optional<platform::LResult> OnScreenMessage(std::uint32_t message, platform::WParam wParam,
+                                                     platform::LParam lParam) override {
+        if (message == platform::WM_NOTIFY) {
+            auto* n = reinterpret_cast<ui::ElementNotify*>(lParam);
+            if (n != nullptr && n->code != ui::kNotifyInvalidate) {
                 if (onNotify) {
                     onNotify(*n);
                 }
                 Record(*n);
-                return 0;
             }
-            if (m >= platform::WM_USER) {
-                messages.push_back({m, w, l});
-                return 0;
-            }
-            return platform::DefWindowProc(h, m, w, l);
-        };
-        hwnd = platform::CreateWindow(p);
-        ASSERT_NE(hwnd, 0u);
-        view.SetHostWindow(hwnd);
-    }
-    void TearDown() override { platform::DestroyWindow(hwnd); }
-
-    // Loads `<body>` markup and lays it out in a w x h client area.
-    void LoadBody(std::string_view body, int w = 200, int h = 100) {
-        ASSERT_TRUE(view.LoadLayoutText(Layer("<body>" + std::string(body) + "</body>")));
-        client = {0, 0, w, h};
-        view.LayoutPanels(client);
-    }
-    // Everything painted over white.
-    platform::Bitmap Paint() {
-        platform::Bitmap b(client.Width(), client.Height());
-        b.Clear(kWhite);
-        view.InvalidateAll();
-        platform::DeviceContext dc(b);
-        view.Paint(dc);
-        return b;
-    }
-    template <typename T = ui::CBkWindow>
-    T* Element(int id) {
-        auto* e = dynamic_cast<T*>(view.FindElementById(id));
-        EXPECT_NE(e, nullptr) << "element " << id;
-        return e;
-    }
-
-    // ------------------------------------------------------------ mouse
-
-    static platform::LParam At(Point p) { return platform::MakeLParam(p.x, p.y); }
-    ui::CBkWindow* Hot() { return ui::BkHandleMap::Find(m_hot); }
-
-    void Move(Point p) {
-        m_mouse = p;
-        if (m_held && m_pushed != 0) {
-            // A held button keeps the moves with the pushed element.
-            if (ui::CBkWindow* e = ui::BkHandleMap::Find(m_pushed)) {
-                e->SendElementMessage(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, At(p));
-            }
-            return;
+        } else if (message >= platform::WM_USER && message < platform::WM_APP) {
+            messages.push_back({message, wParam, lParam});
         }
-        const ui::ElementHandle hit = view.HitTestPanels(p);
-        ui::CBkWindow* e = ui::BkHandleMap::Find(hit);
-        if (e != nullptr && !e->IsDisabledDeep()) {
-            e->SendElementMessage(platform::WM_MOUSEMOVE, 0, At(p));
-        }
-        if (hit != m_hot) {
-            LoseHot();
-            m_hot = hit;
-            if (e != nullptr) {
-                const std::uint32_t old = e->ModifyState(ui::kStateHover, 0);
-                if (e->NeedsRedrawOnStateChange(old)) {
-                    e->NotifyInvalidate();
-                }
-            }
-        }
+        return std::nullopt;
     }
-    void Down(Point p) {
-        m_mouse = p;
-        const ui::ElementHandle hit = view.HitTestPanels(p);
-        ui::CBkWindow* e = ui::BkHandleMap::Find(hit);
-        if (e == nullptr || e->IsDisabledDeep()) {
-            return;
-        }
-        m_held = true;
-        m_hot = m_pushed = hit;
-        const std::uint32_t old = e->ModifyState(ui::kStatePushed | ui::kStateHover, 0);
-        if (e->NeedsRedrawOnStateChange(old)) {
-            e->NotifyInvalidate();
-        }
-        e->SendElementMessage(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, At(p));
-    }
-    void Up(Point p) {
-        m_mouse = p;
-        m_held = false;
-        ui::CBkWindow* e = ui::BkHandleMap::Find(std::exchange(m_pushed, 0));
-        if (e == nullptr) {
-            return;
-        }
-        const std::uint32_t old = e->ModifyState(0, ui::kStatePushed);
-        if (e->NeedsRedrawOnStateChange(old)) {
-            e->NotifyInvalidate();
-        }
-        if (view.HitTestPanels(p) == e->Handle()) {
-            e->SendElementMessage(platform::WM_LBUTTONUP, 0, At(p));
-        } else {
-            LoseHot();
-            m_hot = 0;
-        }
-    }
-    void Click(Point p) {
-        Move(p);
-        Down(p);
-        Up(p);
-    }
-    void Leave() {
-        LoseHot();
-        m_hot = 0;
-    }
-    // Right button, double click and wheel go to the element under the
-    // mouse (the wheel to the hot one).
-    void Send(std::uint32_t message, Point p, platform::WParam wParam = 0) {
-        if (ui::CBkWindow* e = ui::BkHandleMap::Find(view.HitTestPanels(p))) {
-            e->SendElementMessage(message, wParam, At(p));
-        }
-    }
-    void Wheel(int notches) {
-        if (ui::CBkWindow* e = Hot()) {
-            const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(notches * 120));
-            e->SendElementMessage(platform::WM_MOUSEWHEEL, platform::WParam{delta} << 16,
-                                  At(m_mouse));
-        }
-    }
-
-    std::vector<Notice> TakeNotices() { return std::exchange(notices, {}); }
-    std::vector<Notice> NoticesOf(std::uint32_t code) const {
-        std::vector<Notice> out;
-        for (const Notice& n : notices) {
-            if (n.code == code) {
-                out.push_back(n);
-            }
-        }
-        return out;
-    }
-
-    ui::CBkViewImpl view{ui::HostKind::ViewEx};
-    platform::WindowHandle hwnd = 0;
-    Rect client{0, 0, 200, 100};
-    std::vector<Notice> notices;
-    // Private messages the host window got (WM_USER and above).
-    struct Posted {
-        std::uint32_t message;
-        platform::WParam wParam;
-        platform::LParam lParam;
-    };
-    std::vector<Posted> messages;
-    // Called with every notification before it is recorded (a screen's
-    // answer: a veto, an adjusted value).
-    std::function<void(ui::ElementNotify&)> onNotify;
 
   private:
-    void LoseHot() {
-        if (ui::CBkWindow* old = ui::BkHandleMap::Find(m_hot)) {
-            const std::uint32_t before = old->ModifyState(0, ui::kStateHover);
-            if (old->NeedsRedrawOnStateChange(before)) {
-                old->NotifyInvalidate();
-            }
-            old->SendElementMessage(platform::WM_MOUSELEAVE);
-        }
-    }
     void Record(const ui::ElementNotify& n) {
         Notice r;
         r.code = n.code;
@@ -228,11 +97,143 @@ class ControlTest : public UiTest {
         }
         notices.push_back(std::move(r));
     }
+};
 
-    ui::ElementHandle m_hot = 0;
-    ui::ElementHandle m_pushed = 0;
-    bool m_held = false;
-    Point m_mouse;
+class ControlTest : public HostTest {
+  protected:
+    // Loads `<body>` markup (on white) into a new shown host with a w x h
+    // client area.
+    void LoadBody(std::string_view body, int w = 200, int h = 100) {
+        m_host.reset();
+        Pump();
+        m_host = std::make_unique<ControlHost>();
+        m_host->onNotify = [this](ui::ElementNotify& n) {
+            if (onNotify) {
+                onNotify(n);
+            }
+        };
+        ASSERT_TRUE(m_host->LoadLayoutText(
+            Layer("<body crbg=\"FFFFFF\">" + std::string(body) + "</body>")));
+        hwnd = m_host->Create(0, Rect{100, 100, 100 + w, 100 + h});
+        ASSERT_NE(hwnd, 0u);
+        platform::ShowWindow(hwnd, platform::SW_SHOW);
+        Pump();
+        client = {0, 0, w, h};
+        m_host->notices.clear();
+        m_host->repaints.clear();
+    }
+    ControlHost& view() { return *m_host; }
+
+    // The window as it shows now: only what asked for a repaint was drawn
+    // again since the last picture.
+    platform::Bitmap Shown() {
+        Pump();
+        return m_host->BackBuffer().Clone();
+    }
+    // Everything painted again.
+    platform::Bitmap Paint() {
+        m_host->InvalidateAll();
+        return Shown();
+    }
+    template <typename T = ui::CBkWindow>
+    T* Element(int id) {
+        auto* e = dynamic_cast<T*>(m_host->FindElementById(id));
+        EXPECT_NE(e, nullptr) << "element " << id;
+        return e;
+    }
+
+    // Mouse steps in client coordinates, routed at once. Each step starts a
+    // new record of repaint requests.
+    void Move(Point p) {
+        m_host->repaints.clear();
+        HostTest::Move(hwnd, p);
+    }
+    void Down(Point p) {
+        m_host->repaints.clear();
+        HostTest::Down(hwnd, p);
+    }
+    void Up(Point p) {
+        m_host->repaints.clear();
+        HostTest::Up(hwnd, p);
+    }
+    void Click(Point p) {
+        Move(p);
+        Down(p);
+        Up(p);
+    }
+    void Leave() {
+        m_host->repaints.clear();
+        platform::InjectMouseLeave(hwnd);
+        Pump();
+    }
+    void RightClick(Point p) {
+        Move(p);
+        platform::InjectClick(hwnd, p, platform::MouseButton::Right);
+        Pump();
+    }
+    void DoubleClick(Point p) {
+        Move(p);
+        platform::InjectDoubleClick(hwnd, p);
+        Pump();
+    }
+    // Wheel notches at the mouse position (positive: away from the user).
+    void Wheel(Point p, int notches) {
+        Move(p);
+        platform::InputEvent e;
+        e.kind = platform::InputEvent::Kind::Wheel;
+        e.window = hwnd;
+        e.screen = platform::ClientToScreen(hwnd, p);
+        e.wheelDelta = notches * 120;
+        platform::InjectInput(e);
+        Pump();
+    }
+
+    // Whether an element asked to repaint something meeting `r` during the
+    // last mouse step.
+    bool Repainted(const Rect& r) const {
+        for (const Rect& asked : m_host->repaints) {
+            if (asked.Intersects(r)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The notifications so far, and taking them: only `codes`, or without
+    // any, all but the host's reports of the mouse's way (3, 4, 6, 7, 9,
+    // 13).
+    std::vector<Notice>& notices() { return m_host->notices; }
+    std::vector<Notice> TakeNotices(std::initializer_list<std::uint32_t> codes = {}) {
+        static constexpr std::uint32_t kMouseWay[] = {3, 4, 6, 7, 9, 13};
+        std::vector<Notice> out;
+        for (const Notice& n : std::exchange(m_host->notices, {})) {
+            const bool wanted = codes.size() != 0
+                                    ? std::find(codes.begin(), codes.end(), n.code) != codes.end()
+                                    : std::find(std::begin(kMouseWay), std::end(kMouseWay),
+                                                n.code) == std::end(kMouseWay);
+            if (wanted) {
+                out.push_back(n);
+            }
+        }
+        return out;
+    }
+    // The notifications of one code, in order.
+    std::vector<Notice> NoticesOf(std::uint32_t code) const {
+        std::vector<Notice> out;
+        for (const Notice& n : m_host->notices) {
+            if (n.code == code) {
+                out.push_back(n);
+            }
+        }
+        return out;
+    }
+
+    platform::WindowHandle hwnd = 0;
+    Rect client{0, 0, 200, 100};
+    // The screen's answer to notifications (see ControlHost::onNotify).
+    std::function<void(ui::ElementNotify&)> onNotify;
+
+  private:
+    std::unique_ptr<ControlHost> m_host;
 };
 
 // Pixels of `b` inside `r` that differ from `background`.

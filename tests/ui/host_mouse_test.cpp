@@ -216,33 +216,43 @@ TEST_F(HostMouse, HeaderDragsTheWindowExceptOnClickableElements) {
     const std::string header =
         "<header height=\"30\"><text id=\"5\" pos=\"0,0,100,-0\">Title</text>"
         "<imgbtn id=\"1\" pos=\"-32,0\" skin=\"close\"/>"
-        "<text id=\"6\" pos=\"100,0,140,-0\" headacceptlbtndownmsg=\"1\">x</text></header>"
+        "<text id=\"6\" pos=\"100,0,140,-0\" headacceptlbtndownmsg=\"1\">x</text>"
+        "<dlgbtnEx2 id=\"7\" pos=\"140,0,160,-0\"/></header>"
         "<body/>";
     struct Case {
         const char* what;
+        HostKind kind;
         const char* layerAttributes;
         Point press;
         bool drags;
         std::uint32_t command;
     };
+    const HostKind ex = HostKind::ViewEx;
+    const HostKind view = HostKind::View;
     const Case cases[] = {
-        {"text in the header", "", {20, 10}, true, 0},
-        {"empty header space", "", {150, 10}, true, 0},
-        {"image button", "", {180, 10}, false, 1},
-        {"element that accepts the press", "", {120, 10}, false, 6},
-        {"text with nomove", "nomove=\"1\"", {20, 10}, false, 0},
-        {"the body", "", {20, 60}, false, 0},
+        {"text in the header", ex, "", {20, 10}, true, 0},
+        {"text in a view's header", view, "", {20, 10}, true, 0},
+        {"empty header space", ex, "", {165, 10}, true, 0},
+        {"image button", ex, "", {180, 10}, false, 1},
+        {"image button in a view", view, "", {180, 10}, false, 1},
+        {"element that accepts the press", ex, "", {120, 10}, false, 6},
+        // A container button is clickable in a top-level host only.
+        {"container button", ex, "", {150, 10}, false, 7},
+        {"container button in a view", view, "", {150, 10}, true, 0},
+        {"text with nomove", ex, "nomove=\"1\"", {20, 10}, false, 0},
+        {"text with nomove in a view", view, "nomove=\"1\"", {20, 10}, false, 0},
+        {"the body", ex, "", {20, 60}, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingHost host;
-        const WindowHandle w = Open(host, std::string("<layer width=\"200\" height=\"100\" ") +
-                                              c.layerAttributes + ">" + header + "</layer>");
+        Harness h(c.kind, std::string("<layer width=\"200\" height=\"100\" ") + c.layerAttributes +
+                              ">" + header + "</layer>");
+        const WindowHandle w = h.Hwnd();
         Move(w, c.press);
         Down(w, c.press);
         Move(w, {c.press.x + 40, c.press.y + 30});
         Up(w, {c.press.x + 40, c.press.y + 30});
-        const Rect r = platform::GetWindowRect(w);
+        const Rect r = platform::GetWindowRect(h.TopLevel());
         EXPECT_EQ(r.left != 100, c.drags) << r.left;
         if (c.drags) {
             EXPECT_EQ(r, (Rect{140, 130, 340, 230}));
@@ -252,7 +262,7 @@ TEST_F(HostMouse, HeaderDragsTheWindowExceptOnClickableElements) {
             Move(w, c.press);
             Down(w, c.press);
             Up(w, c.press);
-            EXPECT_EQ(host.log.Items(kNotifyCommand), std::vector<std::uint32_t>{c.command});
+            EXPECT_EQ(h.Log().Items(kNotifyCommand), std::vector<std::uint32_t>{c.command});
         }
     }
 }

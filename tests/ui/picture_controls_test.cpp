@@ -97,16 +97,16 @@ TEST_F(PictureControls, ScrolledPictureShowsItsOffsetKeptInsideThePicture) {
     }
     // A screen scrolls it at run time.
     LoadBody("<scrollimg id=\"1\" skin=\"ends\" hscroll=\"1\" pos=\"0,0,10,10\"/>");
-    ASSERT_TRUE(view.SetElementAttribute(1, "hpos", "8"));
+    ASSERT_TRUE(view().SetElementAttribute(1, "hpos", "8"));
     EXPECT_EQ(Element<CBkImageScroll>(1)->ScrollOffset(), (Point{8, 0}));
-    EXPECT_EQ(Paint().Pixel(8, 5), kBlue);
+    EXPECT_EQ(Shown().Pixel(8, 5), kBlue);
 }
 
 TEST_F(PictureControls, GreyPictureKeepsLightnessAndAlpha) {
     platform::Bitmap b = Show("<imggray id=\"1\" skin=\"strip\" gray=\"1\" pos=\"0,0\"/>");
     EXPECT_EQ(b.Pixel(10, 10), 0xFF4C4C4Cu) << "the luma of pure red";
-    ASSERT_TRUE(view.SetElementAttribute(1, "gray", "0"));
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed);
+    ASSERT_TRUE(view().SetElementAttribute(1, "gray", "0"));
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed);
 }
 
 TEST_F(PictureControls, OwnOpacityBlendsWithWhatIsBeneath) {
@@ -158,21 +158,21 @@ TEST_F(PictureControls, SkinButtonShowsTheCorrectedStatePictureStepByStep) {
     LoadBody("<skinbtn id=\"1\" skin=\"strip\" pos=\"0,0\"/>");
     const Point on{10, 10};
     const Point off{100, 50};
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed);
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed);
     Move(on);
-    EXPECT_TRUE(view.InvalidRegion().Intersects(Element(1)->GetRect())) << "hover repaints";
-    EXPECT_EQ(Paint().Pixel(10, 10), kGreen);
+    EXPECT_TRUE(Repainted(Element(1)->GetRect())) << "hover repaints";
+    EXPECT_EQ(Shown().Pixel(10, 10), kGreen);
     Down(on);
-    EXPECT_EQ(Paint().Pixel(10, 10), kBlue);
+    EXPECT_EQ(Shown().Pixel(10, 10), kBlue);
     Move(off);  // away: still pressed
-    EXPECT_EQ(Paint().Pixel(10, 10), kBlue);
+    EXPECT_EQ(Shown().Pixel(10, 10), kBlue);
     Move(on);  // back
     Up(on);
-    EXPECT_EQ(Paint().Pixel(10, 10), kGreen);
+    EXPECT_EQ(Shown().Pixel(10, 10), kGreen);
     Move(off);
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed);
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed);
     Element(1)->ModifyState(kStateDisabled, 0);
-    EXPECT_EQ(Paint().Pixel(10, 10), kRed) << "disabled: picture 3 of 3 is picture 0";
+    EXPECT_EQ(Shown().Pixel(10, 10), kRed) << "disabled: picture 3 of 3 is picture 0";
 }
 
 TEST_F(PictureControls, SizedButtonKeepsItsEndsAndStretchesTheMiddle) {
@@ -190,12 +190,12 @@ TEST_F(PictureControls, SizedButtonKeepsItsEndsAndStretchesTheMiddle) {
 
 TEST_F(PictureControls, SizedButtonEndsFollowTheState) {
     LoadBody("<imgbtnsized id=\"1\" skin=\"strip\" left=\"10\" pos=\"0,0,100,32\"/>");
-    EXPECT_EQ(Paint().Pixel(2, 5), kRed);
+    EXPECT_EQ(Shown().Pixel(2, 5), kRed);
     Move({50, 5});
-    EXPECT_EQ(Paint().Pixel(2, 5), kGreen);
-    EXPECT_EQ(Paint().Pixel(97, 5), kGreen);
+    EXPECT_EQ(Shown().Pixel(2, 5), kGreen);
+    EXPECT_EQ(Shown().Pixel(97, 5), kGreen);
     Down({50, 5});
-    EXPECT_EQ(Paint().Pixel(2, 5), kBlue);
+    EXPECT_EQ(Shown().Pixel(2, 5), kBlue);
 }
 
 TEST_F(PictureControls, RunTimePicturesComeByHandleAndAreReleasedWhenOwned) {
@@ -221,9 +221,9 @@ TEST_F(PictureControls, RunTimePicturesComeByHandleAndAreReleasedWhenOwned) {
     // Replacing an owned handle releases the old one; a handle that is not
     // owned stays with the screen.
     const auto other = pictures.Add(make(kGreen));
-    ASSERT_TRUE(view.SetElementAttribute(2, "handle", std::to_string(other)));
+    ASSERT_TRUE(view().SetElementAttribute(2, "handle", std::to_string(other)));
     EXPECT_EQ(pictures.Find(blue), nullptr);
-    view.LoadLayoutText(Layer("<body/>"));
+    view().LoadLayoutText(Layer("<body/>"));
     EXPECT_EQ(pictures.Find(other), nullptr) << "released with its element";
     EXPECT_NE(pictures.Find(red), nullptr);
     EXPECT_NE(pictures.Find(green), nullptr);
@@ -256,6 +256,55 @@ TEST_F(PictureControls, IconsComeFromTheProgramOrTheSystem) {
     for (const Case& c : cases) {
         b = Show("<icon id=\"1\" oem=\"" + std::to_string(c.oem) + "\" pos=\"0,0\"/>");
         EXPECT_EQ(b.Pixel(c.at.x, c.at.y), c.colour) << c.oem;
+    }
+}
+
+TEST_F(PictureControls, PictureFileWithItsOwnOpacity) {
+    const std::string file = U8(test::WinFolder(test::DataDir() / "ui" / "res" / "104.png"));
+    const platform::Bitmap b = Show("<storageimageex id=\"1\" alpha=\"128\" filepath=\"" + file +
+                                    "\" pos=\"0,0,20,20\"/><storageimageex id=\"2\" filepath=\"" +
+                                    file + "\" pos=\"30,0,50,20\"/>");
+    const std::uint32_t half = b.Pixel(10, 10);
+    EXPECT_EQ(half >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(static_cast<int>(half >> 8 & 0xFF), 127, 2);
+    EXPECT_EQ(b.Pixel(40, 10), kMagenta) << "opaque by default";
+}
+
+TEST_F(PictureControls, ExtendedProgressAddsItsTextAndPlacesItsFill) {
+    // Ink columns of the percentage in a bar without fill.
+    auto inkSpan = [](const platform::Bitmap& b, const Rect& r) {
+        int first = -1;
+        int last = -1;
+        for (int x = r.left + 3; x < r.right - 3; ++x) {
+            if (test::CountInk(b, {x, r.top + 3, x + 1, r.bottom - 3}) > 0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        return last - first;
+    };
+    const platform::Bitmap b = Show(
+        "<progress id=\"1\" showpercent=\"1\" max=\"100\" pos=\"0,0,180,30\"/>"
+        "<progressex id=\"2\" showpercent=\"1\" max=\"100\" extendtext=\" done\" "
+        "pos=\"0,40,180,70\"/>",
+        200, 100);
+    const int plain = inkSpan(b, Element(1)->GetRect());
+    const int extended = inkSpan(b, Element(2)->GetRect());
+    const int suffix = BkFontPool::Instance().GetFont(0, false)->MeasureLine(u" done").cx;
+    EXPECT_GT(plain, 5);
+    EXPECT_NEAR(extended - plain, suffix, 4);
+
+    struct Case {
+        const char* attributes;
+        int fillLeft;
+    };
+    for (const Case& c : {Case{"", 2}, Case{"skinposx=\"6\"", 6}, Case{"posimg_left=\"15\"", 15}}) {
+        const platform::Bitmap fill =
+            Show(std::string("<progressex id=\"1\" posskin=\"ends\" max=\"100\" value=\"100\" "
+                             "pos=\"0,0,100,10\" ") +
+                 c.attributes + "/>");
+        EXPECT_EQ(fill.Pixel(c.fillLeft, 5), kRed) << c.attributes;
+        EXPECT_NE(fill.Pixel(c.fillLeft - 1, 5), kRed) << c.attributes;
     }
 }
 

@@ -84,14 +84,14 @@ TEST_F(RichText2, TheObjectUnderTheMouseTakesItsHoverColour) {
     EXPECT_TRUE(test::HasColor(b, first, 0xFF0000FF));
     Move(Centre(first));
     EXPECT_EQ(rt->HotObject(), rt->Objects()[0].get());
-    EXPECT_TRUE(view.InvalidRegion().Intersects(first));
-    EXPECT_FALSE(view.InvalidRegion().Intersects(second));
-    b = Paint();
+    EXPECT_TRUE(Repainted(first));
+    EXPECT_FALSE(Repainted(second));
+    b = Shown();
     EXPECT_TRUE(test::HasColor(b, first, 0xFFFF0000));
     EXPECT_FALSE(test::HasColor(b, second, 0xFFFF0000));
     Leave();
     EXPECT_EQ(rt->HotObject(), nullptr);
-    b = Paint();
+    b = Shown();
     EXPECT_FALSE(test::HasColor(b, first, 0xFFFF0000));
 }
 
@@ -125,6 +125,17 @@ TEST_F(RichText2, AClickIsAnsweredByTheInnermostObjectWithAnIdOrAMessage) {
         Point at;
         std::uint32_t command;  // 0: none
     };
+    // The host follows every click with the element's own command (id 1);
+    // the objects' commands come first.
+    auto objectCommands = [&] {
+        std::vector<test::Notice> out;
+        for (const test::Notice& n : TakeNotices()) {
+            if (n.itemId != 1) {
+                out.push_back(n);
+            }
+        }
+        return out;
+    };
     const Case commands[] = {
         {{1, 5}, 5},
         {{ab + 1, 5}, 6},
@@ -132,7 +143,7 @@ TEST_F(RichText2, AClickIsAnsweredByTheInnermostObjectWithAnIdOrAMessage) {
     };
     for (const Case& c : commands) {
         Click(c.at);
-        const auto got = TakeNotices();
+        const auto got = objectCommands();
         ASSERT_EQ(got.size(), 1u) << c.at.x;
         EXPECT_EQ(got[0].code, kNotifyCommand);
         EXPECT_EQ(got[0].itemId, c.command);
@@ -142,11 +153,11 @@ TEST_F(RichText2, AClickIsAnsweredByTheInnermostObjectWithAnIdOrAMessage) {
     const Point gh{ab + cd + ef + 1, 5};
     ASSERT_EQ(rt->ObjectAt(gh)->NotifyMsg(), 1500u);
     Click(gh);
-    EXPECT_TRUE(TakeNotices().empty());
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].message, 1500u);
-    EXPECT_EQ(messages[0].wParam, 8u);
-    EXPECT_EQ(messages[0].lParam, 1);
+    EXPECT_TRUE(objectCommands().empty());
+    ASSERT_EQ(view().messages.size(), 1u);
+    EXPECT_EQ(view().messages[0].message, 1500u);
+    EXPECT_EQ(view().messages[0].wParam, 8u);
+    EXPECT_EQ(view().messages[0].lParam, 1);
     // Without id and message nothing happens; pressed on one object and
     // released on another neither.
     Click({ab + cd + ef + Width(u"gh") + 2, 5});
@@ -154,7 +165,7 @@ TEST_F(RichText2, AClickIsAnsweredByTheInnermostObjectWithAnIdOrAMessage) {
     Down({1, 5});
     Move({ab + 1, 5});
     Up({ab + 1, 5});
-    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_TRUE(objectCommands().empty());
 }
 
 }  // namespace

@@ -125,6 +125,15 @@ TEST_F(RichText, FontAndColourComeBackAfterNestedTags) {
     EXPECT_TRUE(test::HasColor(b, pieces[5].rect, 0xFF0000FF));
 }
 
+TEST_F(RichText, ASpaceBetweenTagsNeedsAReference) {
+    // The XML reader drops whitespace standing alone between two tags.
+    auto* rt = Load("<richtext id=\"1\" pos=\"0,0,-0,-0\"><b>x</b> <i>y</i></richtext>");
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(Joined(*rt), u"xy");
+    rt = Load("<richtext id=\"1\" pos=\"0,0,-0,-0\"><b>x</b>&#32;<i>y</i></richtext>");
+    EXPECT_EQ(Joined(*rt), u"x y");
+}
+
 TEST_F(RichText, VerticalAlignmentPlacesSmallTextInTheLine) {
     Styles("<class name=\"tall\" linespacing=\"40\"/>");
     auto* rt = Load(
@@ -197,9 +206,9 @@ TEST_F(RichText, TheLinkUnderTheMouseShowsItsHoverColour) {
     EXPECT_EQ(rt->HotLink(), -1);
     Move(onFirst);
     EXPECT_EQ(rt->HotLink(), 0);
-    EXPECT_TRUE(view.InvalidRegion().Intersects(first));
-    EXPECT_FALSE(view.InvalidRegion().Intersects(second));
-    b = Paint();
+    EXPECT_TRUE(Repainted(first));
+    EXPECT_FALSE(Repainted(second));
+    b = Shown();
     EXPECT_TRUE(test::HasColor(b, first, 0xFFFF0000));
     EXPECT_TRUE(test::HasColor(b, second, 0xFF0000FF));
 
@@ -209,14 +218,17 @@ TEST_F(RichText, TheLinkUnderTheMouseShowsItsHoverColour) {
     Move(onFirst);
     Leave();
     EXPECT_EQ(rt->HotLink(), -1);
-    b = Paint();
+    b = Shown();
     EXPECT_FALSE(test::HasColor(b, first, 0xFFFF0000));
 }
 
 TEST_F(RichText, ClickingALinkSendsTheLinksIdStepByStep) {
-    auto* rt = Load(
-        "<richtext id=\"1\" pos=\"0,0,-0,-0\"><a id=\"42\">first</a> gap "
+    // Without an id of its own the element gets no command from the host,
+    // so every command here is a link's.
+    LoadBody(
+        "<richtext pos=\"0,0,-0,-0\"><a id=\"42\">first</a> gap "
         "<a id=\"43\">second</a></richtext>");
+    auto* rt = dynamic_cast<CBkRichText*>(view().Body().Children().at(0).get());
     ASSERT_NE(rt, nullptr);
     ASSERT_EQ(rt->Links().size(), 2u);
     auto centre = [](const Rect& r) {
@@ -228,16 +240,16 @@ TEST_F(RichText, ClickingALinkSendsTheLinksIdStepByStep) {
 
     Move(a);
     Down(a);
-    EXPECT_TRUE(notices.empty()) << "nothing on the way down";
+    EXPECT_TRUE(TakeNotices().empty()) << "nothing on the way down";
     Move(gap);  // away
     Move(a);    // back
     Up(a);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].code, kNotifyCommand);
-    EXPECT_EQ(notices[0].itemId, 42u) << "the link's id, not the element's";
-    EXPECT_EQ(notices[0].tag, "richtext");
-    EXPECT_EQ(notices[0].idFrom, kViewExId);
-    TakeNotices();
+    auto got = TakeNotices();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].code, kNotifyCommand);
+    EXPECT_EQ(got[0].itemId, 42u) << "the link's id";
+    EXPECT_EQ(got[0].tag, "richtext");
+    EXPECT_EQ(got[0].idFrom, kViewExId);
 
     // Down on one link and up on the other, or off every link: nothing.
     Move(a);
@@ -248,12 +260,23 @@ TEST_F(RichText, ClickingALinkSendsTheLinksIdStepByStep) {
     Down(a);
     Move(gap);
     Up(gap);
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(TakeNotices().empty());
 
     // A disabled element gets no press at all.
     rt->ModifyState(kStateDisabled, 0);
     Click(b);
-    EXPECT_TRUE(notices.empty());
+    EXPECT_TRUE(TakeNotices().empty());
+}
+
+TEST_F(RichText, AnElementWithAnIdAlsoGetsItsOwnCommandAfterTheLinks) {
+    auto* rt = Load("<richtext id=\"1\" pos=\"0,0,-0,-0\"><a id=\"42\">link</a></richtext>");
+    ASSERT_NE(rt, nullptr);
+    const Rect link = rt->Links().at(0).rect;
+    Click({link.left + 2, link.top + 2});
+    const auto got = TakeNotices();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].itemId, 42u);
+    EXPECT_EQ(got[1].itemId, 1u);
 }
 
 TEST_F(RichText, ContentSizeFollowsTheLines) {

@@ -74,18 +74,18 @@ TEST_F(ShapeControls, ExtendedLinesFollowTheState) {
         "<hrex id=\"1\" class=\"ln\" pos=\"0,0,100,11\"/>"
         "<lineviewex id=\"2\" linecolor=\"0000FF\" hover_linecolor=\"FF0000\" "
         "push_linecolor=\"8000FF00\" pos=\"0,20,100,31\"/>");
-    EXPECT_EQ(Paint().Pixel(50, 5), kBlue);
-    EXPECT_EQ(Paint().Pixel(50, 25), kBlue);
+    EXPECT_EQ(Shown().Pixel(50, 5), kBlue);
+    EXPECT_EQ(Shown().Pixel(50, 25), kBlue);
     Move({50, 5});
-    EXPECT_EQ(Paint().Pixel(50, 5), kRed);
+    EXPECT_EQ(Shown().Pixel(50, 5), kRed);
     Down({50, 5});
-    EXPECT_EQ(Paint().Pixel(50, 5), kGreen);
+    EXPECT_EQ(Shown().Pixel(50, 5), kGreen);
     Up({50, 5});
     Move({50, 25});
-    EXPECT_EQ(Paint().Pixel(50, 5), kBlue);
-    EXPECT_EQ(Paint().Pixel(50, 25), kRed);
+    EXPECT_EQ(Shown().Pixel(50, 5), kBlue);
+    EXPECT_EQ(Shown().Pixel(50, 25), kRed);
     Down({50, 25});
-    const std::uint32_t half = Paint().Pixel(50, 25);
+    const std::uint32_t half = Shown().Pixel(50, 25);
     EXPECT_NEAR(static_cast<int>(half >> 16 & 0xFF), 127, 2) << "an AARRGGBB colour with alpha";
     EXPECT_EQ(half >> 8 & 0xFF, 0xFFu);
 }
@@ -117,7 +117,7 @@ TEST_F(ShapeControls, RoundedRectangleFillsInsideItsCorners) {
     Styles("<class name=\"hv\" crbghover=\"0000FF\"/>");
     LoadBody("<rundrect id=\"1\" class=\"hv\" crbg=\"00FF00\" pos=\"0,0,60,40\"/>");
     Move({30, 20});
-    EXPECT_EQ(Paint().Pixel(30, 20), kBlue);
+    EXPECT_EQ(Shown().Pixel(30, 20), kBlue);
 }
 
 TEST_F(ShapeControls, RoundedOutlineAndItsBackground) {
@@ -171,8 +171,8 @@ TEST_F(ShapeControls, ShadowTextDrawsAShadowThatMovesOnHover) {
     EXPECT_TRUE(test::HasColor(b, {0, 0, 120, 40}, 0xFF0000FF));
     Move({10, 10});
     EXPECT_EQ(st->ShadowOffset(), 0);
-    EXPECT_TRUE(view.InvalidRegion().Intersects(st->GetRect()));
-    b = Paint();
+    EXPECT_TRUE(Repainted(st->GetRect()));
+    b = Shown();
     EXPECT_FALSE(test::HasColor(b, {0, 0, 120, 40}, 0xFF0000FF, 20)) << "no shadow on hover";
 }
 

@@ -31,8 +31,12 @@ class TabCtrl : public ControlTest {
             200, 100);
         return Element<CBkTabCtrl>(9);
     }
+    // Only the tab control's own notifications.
+    std::vector<test::Notice> TabNotices() {
+        return TakeNotices({kNotifyTabSelChanging, kNotifyTabHoverChanged});
+    }
     static Point In(const Rect& r) { return {r.left + r.Width() / 2, r.top + r.Height() / 2}; }
-    std::vector<bool> Shown(CBkTabCtrl* tabs) {
+    std::vector<bool> PagesShown(CBkTabCtrl* tabs) {
         std::vector<bool> out;
         for (int i = 0; i < tabs->TabCount(); ++i) {
             out.push_back(tabs->Page(i)->IsVisible());
@@ -73,10 +77,10 @@ TEST_F(TabCtrl, OnlyTheSelectedPageIsShown) {
     auto* tabs = Load("cursel=\"2\"");
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->GetCurSel(), 2);
-    EXPECT_EQ(Shown(tabs), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(PagesShown(tabs), (std::vector<bool>{false, false, true}));
     // A screen changes the selection without being asked about it.
-    ASSERT_TRUE(view.SetElementAttribute(9, "cursel", "1"));
-    EXPECT_EQ(Shown(tabs), (std::vector<bool>{false, true, false}));
+    ASSERT_TRUE(view().SetElementAttribute(9, "cursel", "1"));
+    EXPECT_EQ(PagesShown(tabs), (std::vector<bool>{false, true, false}));
     EXPECT_TRUE(NoticesOf(kNotifyTabSelChanging).empty());
     // Out of range: nothing changes.
     EXPECT_FALSE(tabs->SetCurSel(7, CBkTabCtrl::Notify::Yes));
@@ -91,7 +95,7 @@ TEST_F(TabCtrl, ClickingATabAsksTheScreenThenSwitchesPagesStepByStep) {
     const Point tab1 = In(tabs->TabRect(1));
 
     Move(tab1);  // over
-    auto got = TakeNotices();
+    auto got = TabNotices();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].code, kNotifyTabHoverChanged);
     EXPECT_EQ(got[0].itemId, 9u);
@@ -99,7 +103,7 @@ TEST_F(TabCtrl, ClickingATabAsksTheScreenThenSwitchesPagesStepByStep) {
     EXPECT_EQ(got[0].tabHover.newHover, 1);
 
     Down(tab1);  // down: asked, switched, and the selected tab no longer hovers
-    got = TakeNotices();
+    got = TabNotices();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].code, kNotifyTabSelChanging);
     EXPECT_EQ(got[0].tab.oldSel, 0);
@@ -108,11 +112,11 @@ TEST_F(TabCtrl, ClickingATabAsksTheScreenThenSwitchesPagesStepByStep) {
     EXPECT_EQ(got[1].tabHover.oldHover, 1);
     EXPECT_EQ(got[1].tabHover.newHover, -1);
     EXPECT_EQ(tabs->GetCurSel(), 1);
-    EXPECT_EQ(Shown(tabs), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(PagesShown(tabs), (std::vector<bool>{false, true, false}));
 
     Move({195, 10});  // away along the strip, held
     Up({195, 10});
-    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_TRUE(TabNotices().empty());
     // Clicking the selected tab again asks nothing.
     Click(tab1);
     EXPECT_TRUE(NoticesOf(kNotifyTabSelChanging).empty());
@@ -129,7 +133,7 @@ TEST_F(TabCtrl, AVetoKeepsTheSelection) {
     Click(In(tabs->TabRect(2)));
     EXPECT_EQ(NoticesOf(kNotifyTabSelChanging).size(), 1u);
     EXPECT_EQ(tabs->GetCurSel(), 0);
-    EXPECT_EQ(Shown(tabs), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(PagesShown(tabs), (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(TabCtrl, SelectedAndDisabledTabsNeverCountAsUnderTheMouse) {
@@ -138,7 +142,7 @@ TEST_F(TabCtrl, SelectedAndDisabledTabsNeverCountAsUnderTheMouse) {
     tabs->Page(2)->ModifyState(kStateDisabled, 0);
     Move(In(tabs->TabRect(0)));  // selected
     Move(In(tabs->TabRect(2)));  // disabled
-    EXPECT_TRUE(TakeNotices().empty());
+    EXPECT_TRUE(TabNotices().empty());
     EXPECT_EQ(tabs->HoverTab(), -1);
     Click(In(tabs->TabRect(2)));
     EXPECT_EQ(tabs->GetCurSel(), 0) << "a disabled tab cannot be selected";
@@ -156,18 +160,18 @@ TEST_F(TabCtrl, TabPicturesShowEachTabsState) {
     tabs->Page(2)->ModifyState(kStateDisabled, 0);
     auto pixel = [&](int tab) {
         const Rect r = tabs->TabRect(tab);
-        return Paint().Pixel(r.left + 2, r.top + 2);
+        return Shown().Pixel(r.left + 2, r.top + 2);
     };
     EXPECT_EQ(pixel(0), kBlue) << "selected: picture 2";
     EXPECT_EQ(pixel(1), kRed);
     EXPECT_EQ(pixel(2), kRed) << "disabled: picture 3 of 3";
     Move(In(tabs->TabRect(1)));
-    EXPECT_TRUE(view.InvalidRegion().Intersects(tabs->TabRect(1)));
+    EXPECT_TRUE(Repainted(tabs->TabRect(1)));
     EXPECT_EQ(pixel(1), kGreen);
     // Titles are drawn in their tabs.
     Styles("<class name=\"tt\" crtext=\"000000\"/>");
-    ASSERT_TRUE(view.SetElementAttribute(9, "tabskin", ""));
-    ASSERT_TRUE(view.SetElementAttribute(9, "tabtext", "tt"));
+    ASSERT_TRUE(view().SetElementAttribute(9, "tabskin", ""));
+    ASSERT_TRUE(view().SetElementAttribute(9, "tabtext", "tt"));
     const platform::Bitmap b = Paint();
     EXPECT_TRUE(test::HasColor(b, tabs->TabRect(1), 0xFF000000));
     EXPECT_FALSE(test::HasColor(b, tabs->TabRect(2), 0xFF000000)) << "disabled: its grey";
@@ -198,10 +202,11 @@ TEST_F(TabCtrl, VerticalTitlesStackTheirCharacters) {
 TEST_F(TabCtrl, TheStripBelongsToTheControlAndThePageToItsElements) {
     auto* tabs = Load("cursel=\"1\"");
     ASSERT_NE(tabs, nullptr);
-    EXPECT_EQ(view.HitTestPanels(In(tabs->TabRect(0))), tabs->Handle());
-    EXPECT_EQ(view.HitTestPanels({100, 60}), Element(21)->Handle());
+    EXPECT_EQ(view().HitTestPanels(In(tabs->TabRect(0))), tabs->Handle());
+    EXPECT_EQ(view().HitTestPanels({100, 60}), Element(21)->Handle());
     tabs->SetCurSel(0, CBkTabCtrl::Notify::No);
-    EXPECT_EQ(view.HitTestPanels({100, 60}), tabs->Page(0)->Handle()) << "hidden pages are skipped";
+    EXPECT_EQ(view().HitTestPanels({100, 60}), tabs->Page(0)->Handle())
+        << "hidden pages are skipped";
 }
 
 }  // namespace

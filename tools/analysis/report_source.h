@@ -1,5 +1,7 @@
 // The reports the funnel reads, behind a small interface so that it can sit
-// on any telemetry store that keeps the `reports` table (SQLite today).
+// on any telemetry store that keeps the `reports` table; the real stores
+// (SQLite or PostgreSQL) are read through the channel server's
+// TelemetryReader.
 //
 // A source is used from one thread.
 #pragma once
@@ -45,8 +47,7 @@ class IReportSource {
 // nullptr with `error` set when it cannot be opened or has no reports table.
 std::unique_ptr<IReportSource> OpenSqliteReportSource(const std::string& path, std::string& error);
 
-// The store named on a command line: a SQLite file today; a URL of another
-// store is refused with a reason.
+// The store named on a command line: an SQLite file or a postgresql:// URI.
 std::unique_ptr<IReportSource> OpenReportSource(const std::string& store, std::string& error);
 
 }  // namespace zeph::analysis

@@ -403,6 +403,13 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
         res.set_content("", contentType);
         return;
     }
+    if (body.bytes && !fault.stallAfter && !fault.resetAfter && !fault.omitLength) {
+        // Nothing to pace or cut: the library sends it in one go, which
+        // matters for the small answers to telemetry posts.
+        res.set_content(body.bytes->substr(static_cast<size_t>(begin), static_cast<size_t>(length)),
+                        contentType);
+        return;
+    }
 
     // Writes the next piece of the body; false ends the reply by closing the
     // connection. `sent` counts the body bytes written so far.
@@ -506,7 +513,7 @@ bool ChannelServer::Start(std::string& error) {
         error = "channel folder '" + o.root + "' is not a folder";
         return false;
     }
-    if (o.dbPath.empty()) {
+    if (o.db.empty()) {
         error = "no telemetry store given";
         return false;
     }
@@ -546,7 +553,7 @@ bool ChannelServer::Start(std::string& error) {
         return false;
     }
     impl.cities = std::move(*cities);
-    impl.store = TelemetryStore::Open(o.dbPath, error);
+    impl.store = TelemetryStore::Open(o.db, error);
     if (!impl.store) {
         return false;
     }

@@ -7,7 +7,7 @@
 //   GET /aldconfig/qqpcmgr.dat           likewise
 //   POST /cityinfo                       binary city service (private/city.ini)
 //   POST /ip/cityid                      HTTP city-id service (private/city.ini)
-//   POST /c/                             telemetry into the SQLite store
+//   POST /c/                             telemetry into the store
 //
 // Fault rules (fault_rules.h) apply to every path. One access log line goes
 // out per request.
@@ -24,7 +24,8 @@ struct ServerOptions {
     std::string root;  // the channel folder
     std::string listenHost = "127.0.0.1";
     int port = 0;            // 0: an ephemeral port
-    std::string dbPath;      // telemetry store (created when missing)
+    std::string db;          // telemetry store: SQLite file (created when missing)
+                             // or postgresql:// URI (store_location.h)
     std::string keyPath;     // private key PEM; "" serves no plain XML
     std::string faultsPath;  // "" for none
     // What "{server}" becomes; "" means "http://HOST:PORT" of the listener

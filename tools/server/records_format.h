@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tools/server/telemetry_store.h"
+#include "tools/server/telemetry_rows.h"
 
 namespace zeph::server {
 

@@ -1,6 +1,8 @@
 // The few socket-level settings the HTTP library does not offer: an
 // exclusive listening port, and a listen backlog deep enough for many
 // clients connecting at once.
+// They stay here rather than in platform/: only the channel server and its
+// benchmark listen, the installer never does.
 #pragma once
 
 namespace zeph::server {

@@ -9,7 +9,7 @@
 namespace zeph::ui {
 
 CBkAnimationTimelineManager::CBkAnimationTimelineManager(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(platform::TickCount)) {}
+    : m_clock(clock ? std::move(clock) : Clock(platform::TimerClockNowMs)) {}
 
 CBkAnimationTimelineManager::~CBkAnimationTimelineManager() {
     Stop();

@@ -24,7 +24,8 @@ class CBkAnimationTimelineManager {
     static constexpr std::uintptr_t kTimerId = 100;
     static constexpr unsigned kTimerPeriodMs = 1;
 
-    // Milliseconds of a monotonic clock; the window timers' own by default.
+    // Milliseconds of a monotonic clock; the window timers' clock by default
+    // (platform::TimerClockNowMs), which tests move by hand.
     using Clock = std::function<std::uint64_t()>;
     explicit CBkAnimationTimelineManager(Clock clock = {});
     ~CBkAnimationTimelineManager();

@@ -15,8 +15,13 @@ constexpr float kFramesPerSecond = 60;
 
 // Values become pixels only inside the range markup coordinates keep to, so
 // that no conversion overflows.
+// A value that overflowed to no number at all (a change too large for single
+// precision) counts as 0.
 int ToPixels(float value) {
     const float limit = static_cast<float>(kMaxCoordinate);
+    if (std::isnan(value)) {
+        return 0;
+    }
     return static_cast<int>(std::lround(std::clamp(value, -limit, limit)));
 }
 
@@ -114,7 +119,8 @@ platform::Rect CBKTransformAnimate::Apply(const platform::Rect& rect) const {
 }
 
 float CBKScaleAnimate::Scale() const {
-    return std::max(Value("scale", 1), 0.0f);
+    const float value = Value("scale", 1);
+    return std::isnan(value) ? 1.0f : std::max(value, 0.0f);
 }
 
 platform::Rect CBKScaleAnimate::Apply(const platform::Rect& rect) const {
@@ -127,7 +133,11 @@ platform::Rect CBKScaleAnimate::Apply(const platform::Rect& rect) const {
 }
 
 std::uint8_t CBKAlphaAnimate::Opacity() const {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(Value("alpha", 255), 0.0f, 255.0f)));
+    const float value = Value("alpha", 255);
+    if (std::isnan(value)) {
+        return 255;
+    }
+    return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
 }
 
 }  // namespace zeph::ui

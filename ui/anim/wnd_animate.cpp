@@ -283,7 +283,7 @@ void CWndAnimateBase::DrawMinimiseStep(int step) {
 
 void CWndAnimateBase::Present(platform::Bitmap& frame, platform::Point position,
                               std::uint8_t opacity, int step) {
-    if (const platform::Region* region = EffectRegion()) {
+    if (const platform::Region* region = EffectRegion({frame.Width(), frame.Height()})) {
         ClearOutside(frame, *region);
     }
     platform::UpdateLayeredWindow(m_effectWindow, frame, position, opacity);

@@ -74,8 +74,9 @@ class CWndAnimateBase {
     virtual void DecoratePicture(platform::Bitmap& /*picture*/, const platform::Rect& /*area*/) {}
     // The effect window changed size (WM_SIZE kind and new size).
     virtual void OnEffectWindowSized(platform::WParam /*kind*/, platform::Size /*size*/) {}
-    // Pixels of the effect window outside this region stay transparent.
-    virtual const platform::Region* EffectRegion() const { return nullptr; }
+    // Pixels of an effect window of `size` outside this region stay
+    // transparent.
+    virtual const platform::Region* EffectRegion(platform::Size /*size*/) { return nullptr; }
 
   private:
     platform::LResult EffectProc(platform::WindowHandle hwnd, std::uint32_t message,
@@ -143,7 +144,12 @@ class CWndAnimate : public CWndAnimateBase, public CWHRoundRectFrameHelper {
     void OnEffectWindowSized(platform::WParam kind, platform::Size size) override {
         OnFrameSized(kind, size);
     }
-    const platform::Region* EffectRegion() const override { return RoundedRegion(); }
+    // A frame of a new size (minimising) takes the region of its own size
+    // before the window has it.
+    const platform::Region* EffectRegion(platform::Size size) override {
+        OnFrameSized(platform::SIZE_RESTORED, size);
+        return RoundedRegion();
+    }
 };
 
 }  // namespace zeph::ui

@@ -2,12 +2,18 @@
 #include "ui/controls/catalogue.h"
 
 #include "ui/controls/buttons.h"
+#include "ui/controls/core_extensions.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/images.h"
 #include "ui/controls/lines.h"
+#include "ui/controls/list_wnd.h"
+#include "ui/controls/owner_event_dlg.h"
 #include "ui/controls/rich_text.h"
 #include "ui/controls/rich_text2.h"
+#include "ui/controls/scroll_bar.h"
+#include "ui/controls/scroll_dlg.h"
 #include "ui/controls/shapes.h"
+#include "ui/controls/slider.h"
 #include "ui/controls/tab_ctrl.h"
 
 namespace zeph::ui {
@@ -45,6 +51,16 @@ constexpr CatalogueEntry kCatalogue[] = {
     {"lineargradient", &Make<LinearGradientCtrl>},
     {"shadowtext", &Make<CBKShadowText>},
     {"tabctrl", &Make<CBkTabCtrl>},
+    {"progressex", &Make<CBkProgressEx>},
+    {"slider", &Make<BkSlider>},
+    {"sliderviewex", &Make<CBkSliderViewEx>},
+    {"scrollbar", &Make<CBkScrollBar>},
+    {"listscrollbar", &Make<CBkWindowScollBar>},
+    {"scrolldlg", &Make<CBKScrollDlg>},
+    {"listwnd", &Make<CBkListWnd>},
+    {"listitem", &Make<CBkListItem>},
+    {"ownereventdlg", &Make<CBkOwnerEventDlg>},
+    {"storageimageex", &Make<CBkStorageImageEx>},
     {"richtext", &Make<CBkRichText>},
     {"richtextex", &Make<CBkRichTextEx>},
     {"richtext2", &Make<CBkRichText2Wnd>},

@@ -2,7 +2,7 @@
 // checked state (the corrected state picks the sub-image), the text after
 // it, centred vertically. A release inside toggles a check box and checks a
 // radio button (unchecking the rest of its group). Without the skins a
-// plain box is drawn.
+// plain box is drawn. UI thread only.
 #pragma once
 
 #include <string>

@@ -32,21 +32,9 @@ platform::WindowHandle NotifyTarget(const CBkWindow& from) {
     return host;
 }
 
-std::uintptr_t NotifyIdFrom(const CBkWindow& from) {
-    return IsChildView(from) ? kViewControlId : kViewExId;
-}
-
 platform::LResult SendElementNotify(const CBkWindow& from, ElementNotify& notify) {
-    const platform::WindowHandle target = NotifyTarget(from);
-    if (target == 0) {
-        return 0;
-    }
-    notify.hwndFrom = HostWindow(from);
-    if (notify.idFrom == 0) {
-        notify.idFrom = NotifyIdFrom(from);
-    }
-    return platform::SendMessage(target, platform::WM_NOTIFY, notify.idFrom,
-                                 reinterpret_cast<platform::LParam>(&notify));
+    IContainer* container = from.Container();
+    return container != nullptr ? container->SendNotify(notify) : 0;
 }
 
 void InvalidatePart(CBkWindow& element, const Rect& part) {

@@ -75,16 +75,14 @@ struct ListEventNotify : ElementNotify {
     ListEvent event = ListEvent::MouseMove;
 };
 
-// Sends the record with WM_NOTIFY where the element's host sends its own:
-// the screen's dialog (parent of a child view) or the top-level host
-// window itself. Fills hwndFrom, and idFrom when it is 0. Returns the
-// answer; 0 when the host has no window.
+// Sends the record through the element's host, to where the host sends its
+// own notifications; the host fills hwndFrom, and idFrom when it is 0.
+// Returns the answer; 0 without a host window.
 platform::LResult SendElementNotify(const CBkWindow& from, ElementNotify& notify);
 
-// The window that gets the element's notifications (0 without a host
-// window), and the idFrom they carry.
+// The window that gets the element's notifications: the screen's dialog
+// around a child view, or the top-level host itself; 0 without a window.
 platform::WindowHandle NotifyTarget(const CBkWindow& from);
-std::uintptr_t NotifyIdFrom(const CBkWindow& from);
 
 // Repaints the part of an element, e.g. one tab or one link.
 void InvalidatePart(CBkWindow& element, const Rect& part);

@@ -1,7 +1,8 @@
 // Container buttons: a `dlg` whose children are decoration. The button is
 // always the hit element (hover, push and the command are its own), its look
 // is its class's skin with the raw state (`dlgbtn`) or the corrected state
-// (`dlgbtnEx2`), and its children follow its disabled state.
+// (`dlgbtnEx2`), and its children follow its disabled state. UI thread
+// only.
 #pragma once
 
 #include "ui/bk_dialog.h"

@@ -1,7 +1,7 @@
 // Pictures: `img` draws a skin's sub-image over its rectangle (optionally
 // clipped to a rounded shape or drawn in three parts); `imgbtn` adds the
 // button look: state sub-images, an icon, a caption, a mask, and groups in
-// which one button at a time is checked.
+// which one button at a time is checked. UI thread only.
 #pragma once
 
 #include <string>

@@ -53,7 +53,7 @@ void CBkStorageImage::OnPaint(platform::DeviceContext& dc) {
                                     picture->Height());
         }
     }
-    dc.AlphaBlend(*picture, source, m_rect, Opacity());
+    dc.AlphaBlend(*picture, source, m_rect, PictureOpacity());
 }
 
 AttrResult CBkExpendImg::SetAttribute(std::string_view name, std::string_view value, bool loading) {

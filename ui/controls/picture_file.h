@@ -1,6 +1,7 @@
 // Pictures that do not come from the skin list: `storageimage` shows a
 // picture file (loaded at every paint, so a screen may replace the file),
-// `expendimg` a skin's picture as a nine-grid with margins of its own.
+// `expendimg` a skin's picture as a nine-grid with margins of its own. UI
+// thread only.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ class CBkStorageImage : public CBkWindow {
     // the rectangle, sub-image `sub` when `subwidth` cuts it into several;
     // nothing when it cannot be read.
     void OnPaint(platform::DeviceContext& dc) override;
+
+  protected:
+    explicit CBkStorageImage(const char* tag) : CBkWindow(tag) {}
+    // The opacity the picture is drawn with.
+    virtual std::uint8_t PictureOpacity() const { return Opacity(); }
 
   private:
     std::u16string m_path;

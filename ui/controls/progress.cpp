@@ -120,13 +120,17 @@ void CBkProgress::OnPaint(platform::DeviceContext& dc) {
     }
 }
 
+int CBkProgress::PosSkinLeft() const {
+    return std::min(m_skinPosX, m_rect.Width() / 2);
+}
+
 Rect CBkProgress::DrawFill(platform::DeviceContext& dc, double fraction) {
     if (!m_posSkin.empty()) {
         CBkSkinBase* pos = GetSkin(m_posSkin);
         const int inset = std::min(m_skinPosX, m_rect.Width() / 2);
         const int h = GetSkinSize(pos).cy;
-        Rect box{m_rect.left + inset, m_rect.top + (m_rect.Height() - h) / 2, m_rect.right - inset,
-                 0};
+        Rect box{m_rect.left + PosSkinLeft(), m_rect.top + (m_rect.Height() - h) / 2,
+                 m_rect.right - inset, 0};
         box.bottom = box.top + h;
         box.right = box.left + static_cast<int>(box.Width() * fraction);
         if (!box.IsEmpty()) {

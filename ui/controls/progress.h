@@ -1,6 +1,7 @@
 // The progress bar: a track, a filled part for the fraction between `min`
 // and `max` (or a moving block in indeterminate mode), and optionally the
-// percentage as text that changes colour where the bar has passed.
+// percentage as text that changes colour where the bar has passed. UI thread
+// only.
 #pragma once
 
 #include <string>
@@ -35,6 +36,8 @@ class CBkProgress : public CBkWindow {
     virtual std::u16string PercentText(int percent) const;
     // The filled box for the fraction (posskin or the plain fill), drawn.
     Rect DrawFill(platform::DeviceContext& dc, double fraction);
+    // Where the posskin's box starts, from the left edge.
+    virtual int PosSkinLeft() const;
     void DrawPercent(platform::DeviceContext& dc, const std::u16string& text,
                      std::optional<Colorref> color);
     void StepBlock();

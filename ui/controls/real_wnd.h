@@ -2,7 +2,7 @@
 // element draws nothing; its rectangle and visibility drive the real window.
 // `realwnd` and `realwnd2` find the window by their id among the host's
 // children; `realwndex` is given its window, and on a layered host keeps it
-// as a separate top-level window over the element.
+// as a separate top-level window over the element. UI thread only.
 #pragma once
 
 #include "platform/windows/message.h"

@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/strings.h"
 #include "platform/drawing/image.h"

@@ -3,6 +3,8 @@
 
 #include <tinyxml2.h>
 
+#include <utility>
+
 #include "base/strings.h"
 #include "ui/bk_font.h"
 #include "ui/bk_notify.h"

@@ -1,6 +1,6 @@
 // Text elements: `text` and the clickable `link`. Their look is their style
 // class's; a click on any element with an id is a command (the host sends
-// it), so these add only when they repaint.
+// it), so these add only when they repaint. UI thread only.
 #pragma once
 
 #include "ui/bk_window.h"

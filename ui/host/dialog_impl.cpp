@@ -2,6 +2,7 @@
 #include "ui/host/dialog_impl.h"
 
 #include "platform/windows/input.h"
+#include "platform/windows/ui_thread.h"
 
 namespace zeph::ui {
 
@@ -65,6 +66,14 @@ platform::WindowHandle CBkDialogImpl::Create(platform::WindowHandle owner) {
 }
 
 platform::LResult CBkDialogImpl::DoModal(platform::WindowHandle owner) {
+    if (!platform::IsUiThread()) {
+        // A pop-up asked for by a worker runs on the UI thread; the worker
+        // waits for its answer.
+        platform::LResult result = 0;
+        if (platform::RunOnUiThread([&] { result = DoModal(owner); })) {
+            return result;
+        }
+    }
     ModalRun run(owner);
     m_ended = false;
     m_result = 0;
@@ -75,7 +84,7 @@ platform::LResult CBkDialogImpl::DoModal(platform::WindowHandle owner) {
     CentreOverOwner(hwnd, run.Owner());
     run.Show(hwnd, m_activation);
     platform::SetFocus(hwnd);
-    run.Loop(hwnd, [this] { return m_ended; });
+    run.Loop(hwnd, m_view.Hwnd(), [this] { return m_ended; });
     run.Finish(hwnd);
     m_hwnd = 0;
     return m_ended ? m_result : 0;

@@ -4,7 +4,7 @@
 // creates its real child windows in OnInitDialog (as children of View()),
 // and reacts to notifications in OnElementNotify; Enter and Esc (without
 // Ctrl) and closing the window arrive as the command for item 1 (OK) or 2
-// (Cancel). UI thread only, except DoModal (see there).
+// (Cancel). UI thread only, except DoModal.
 #pragma once
 
 #include <memory>
@@ -33,7 +33,9 @@ class CBkDialogImpl {
     platform::WindowHandle Create(platform::WindowHandle owner);
     // Creates and shows the dialog over its owner (the active window when 0)
     // and runs it until EndDialog; the owner is disabled meanwhile. Returns
-    // EndDialog's result, 0 when the dialog could not be made.
+    // EndDialog's result, 0 when the dialog could not be made. Any thread:
+    // called on another thread than the UI thread, the dialog runs on the
+    // UI thread and the caller waits for it.
     platform::LResult DoModal(platform::WindowHandle owner = 0);
     void EndDialog(platform::LResult result);
 

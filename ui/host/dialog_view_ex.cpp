@@ -2,6 +2,7 @@
 #include "ui/host/dialog_view_ex.h"
 
 #include "platform/windows/input.h"
+#include "platform/windows/ui_thread.h"
 
 namespace zeph::ui {
 
@@ -41,6 +42,13 @@ platform::WindowHandle CBkDialogViewEx::Create(platform::WindowHandle owner,
 }
 
 platform::LResult CBkDialogViewEx::DoModal(platform::WindowHandle owner, Activation activation) {
+    if (!platform::IsUiThread()) {
+        // Asked for by a worker: the window runs on the UI thread.
+        platform::LResult result = 0;
+        if (platform::RunOnUiThread([&] { result = DoModal(owner, activation); })) {
+            return result;
+        }
+    }
     ModalRun run(owner);
     if (Hwnd() == 0 && Create(run.Owner()) == 0) {
         return 0;

@@ -2,7 +2,7 @@
 // (the main installer window, say). It sends its notifications to itself
 // (the screen's OnElementNotify sees them), can be resized by a 4-pixel
 // border band when the layer allows it, runs modally, may be layered (per-
-// pixel alpha) and may carry a drop shadow. UI thread only.
+// pixel alpha) and may carry a drop shadow. UI thread only, except DoModal.
 #pragma once
 
 #include <memory>
@@ -25,7 +25,8 @@ class CBkDialogViewEx : public CBkHostWnd {
                                   std::optional<Rect> rect = std::nullopt);
     // Creates the window when needed, centres it over the owner, shows it
     // and runs the modal loop; then hides and destroys it. The result given
-    // to EndModalLoop (0 when the window went away otherwise).
+    // to EndModalLoop (0 when the window went away otherwise). Any thread,
+    // like CBkDialogImpl::DoModal.
     platform::LResult DoModal(platform::WindowHandle owner = 0,
                               Activation activation = Activation::Normal);
     // Runs until EndModalLoop, WM_QUIT or the window's end.

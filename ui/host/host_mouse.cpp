@@ -225,7 +225,7 @@ void CBkHostWnd::OnRButtonUp(platform::WParam wParam, Point point) {
     }
 }
 
-void CBkHostWnd::OnLButtonDblClk(platform::WParam, Point point) {
+void CBkHostWnd::OnLButtonDblClk(platform::WParam wParam, Point point) {
     if (HasHeader() && Header().IsVisible() && IsResizable()) {
         CBkWindow* inHeader = Element(Header().HitTest(point, false));
         if (inHeader != nullptr && !IsClickableTag(*inHeader) && !inHeader->IsClass("check")) {
@@ -237,7 +237,12 @@ void CBkHostWnd::OnLButtonDblClk(platform::WParam, Point point) {
         }
     }
     FocusHost();
-    Notify(kNotifyDoubleClick, Element(HitTestPanels(point)));
+    // Elements that tell double clicks apart (lists) get the message too.
+    const ElementHandle hit = HitTestPanels(point);
+    if (CBkWindow* element = Element(hit); element != nullptr && !element->IsDisabledDeep()) {
+        Deliver(element, platform::WM_LBUTTONDBLCLK, wParam, point);
+    }
+    Notify(kNotifyDoubleClick, Element(hit));
 }
 
 platform::LResult CBkHostWnd::OnSetCursor(platform::WParam wParam, platform::LParam lParam) {

@@ -102,6 +102,12 @@ platform::LResult CBkHostWnd::HandleMessage(std::uint32_t message, platform::WPa
     switch (message) {
         case platform::WM_CREATE:
             m_tooltip.Create(DragWindow());
+            if (Layer().anim != 0) {
+                // Element animations of this host run on its timeline.
+                auto timeline = std::make_unique<CBkAnimationTimelineManager>();
+                timeline->Start();
+                SetAnimationTimeline(std::move(timeline));
+            }
             return 0;
         case platform::WM_SIZE:
             OnSize();
@@ -165,6 +171,10 @@ platform::LResult CBkHostWnd::HandleMessage(std::uint32_t message, platform::WPa
         case platform::WM_DESTROY:
             Release();
             m_tooltip.Destroy();
+            if (CBkAnimationTimelineManager* timeline = AnimationTimeline()) {
+                timeline->Stop();
+                SetAnimationTimeline(nullptr);
+            }
             m_backBuffer = platform::Bitmap(0, 0);
             m_hot = m_pushed = m_rightPushed = 0;
             m_tracking = false;

@@ -167,10 +167,11 @@ void ModalRun::Show(platform::WindowHandle hwnd, Activation activation) {
     }
 }
 
-bool ModalRun::Loop(platform::WindowHandle hwnd, const std::function<bool()>& ended) {
+bool ModalRun::Loop(platform::WindowHandle hwnd, platform::WindowHandle host,
+                    const std::function<bool()>& ended) {
     return platform::RunModalLoop(
         [&] { return ended() || !platform::IsWindow(hwnd); },
-        [&](const platform::Message& msg) { return HandleDialogMessage(hwnd, msg); });
+        [&](const platform::Message& msg) { return HandleDialogMessage(host, msg); });
 }
 
 void ModalRun::Finish(platform::WindowHandle hwnd) {

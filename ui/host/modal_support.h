@@ -45,9 +45,11 @@ class ModalRun {
     platform::WindowHandle Owner() const { return m_owner; }
     // Shows the window, in front of the others when asked.
     void Show(platform::WindowHandle hwnd, Activation activation);
-    // Runs the loop until `ended` answers true or the window is gone;
-    // false when WM_QUIT ended it.
-    bool Loop(platform::WindowHandle hwnd, const std::function<bool()>& ended);
+    // Runs the loop until `ended` answers true or the window is gone, with
+    // the dialog keys of `host` (the window that holds the real child
+    // windows); false when WM_QUIT ended it.
+    bool Loop(platform::WindowHandle hwnd, platform::WindowHandle host,
+              const std::function<bool()>& ended);
     void Finish(platform::WindowHandle hwnd);
 
   private:

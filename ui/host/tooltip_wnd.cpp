@@ -52,6 +52,12 @@ void CBkTooltip::SetText(std::u16string text) {
     }
     m_text = std::move(text);
     Hide();
+    if (!m_text.empty() && m_hwnd != 0) {
+        // The mouse is on the element the text belongs to: it may rest.
+        m_cursor = platform::GetCursorPos();
+        platform::SetTimer(m_hwnd, kShowTimer, kInitialDelayMs);
+        m_timerRunning = true;
+    }
 }
 
 bool CBkTooltip::IsShown() const {

@@ -1,0 +1,84 @@
+// A host window on a real X server through SDL: the screenshot shows what
+// the engine painted, and a repaint request reaches the screen.
+#include <cstdlib>
+#include <thread>
+
+#include "platform/drawing/image.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui/host_fixture.h"
+
+namespace zeph::ui {
+namespace {
+
+using platform::Rect;
+using platform::WindowHandle;
+
+// Lets the X server map the window and the exposures repaint it.
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        platform::PumpPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+}
+
+std::optional<platform::Bitmap> Screenshot(const std::string& display,
+                                           const std::filesystem::path& file) {
+    const std::string command =
+        "import -display '" + display + "' -window root '" + file.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    return platform::DecodeImageFile(file);
+}
+
+class HostSdl : public test::HostTest {
+  protected:
+    void SetUp() override {
+        const char* display = std::getenv("ZEPH_TEST_DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            GTEST_SKIP()
+                << "ZEPH_TEST_DISPLAY is not set (scripts/test starts an Xvfb and sets it)";
+        }
+        m_display = display;
+        setenv("DISPLAY", display, 1);
+        UiTest::SetUp();
+        ASSERT_EQ(platform::InitWindowSystem(platform::BackendKind::Sdl),
+                  platform::BackendKind::Sdl);
+    }
+    std::string m_display;
+};
+
+TEST_F(HostSdl, PaintedElementsReachTheScreen) {
+    Styles("<class name=\"head\" crbg=\"0D47A1\"/><class name=\"page\" crbg=\"FFFFFF\"/>");
+    test::RecordingHost host;
+    ASSERT_TRUE(host.LoadLayoutText(
+        "<layer width=\"240\" height=\"120\"><header height=\"30\" class=\"head\"/>"
+        "<body class=\"page\"><text id=\"5\" pos=\"10,10,60,40\" crbg=\"00FF00\"/>"
+        "<progress id=\"6\" pos=\"10,60,-10,80\" min=\"0\" max=\"100\" value=\"50\"/>"
+        "</body></layer>"));
+    const WindowHandle w = host.Create(0, Rect{60, 70, 300, 190});
+    ASSERT_NE(w, 0u);
+    platform::ShowWindow(w, platform::SW_SHOW);
+    Settle();
+
+    test::TempDir dir;
+    auto screen = Screenshot(m_display, dir.Path() / "screen.png");
+    ASSERT_TRUE(screen.has_value());
+    const Rect r = platform::GetWindowRect(w);
+    auto at = [&](int x, int y) { return screen->Pixel(r.left + x, r.top + y); };
+    EXPECT_EQ(at(100, 10), 0xFF0D47A1u);   // header
+    EXPECT_EQ(at(20, 50), 0xFF00FF00u);    // the text's background, 30 below the header
+    EXPECT_EQ(at(40, 100), 0xFF426190u);   // the progress fill
+    EXPECT_EQ(at(200, 100), 0xFFFFFFFFu);  // the rest of the bar
+
+    // A run-time change is repainted on the screen.
+    host.SetElementAttribute(6, "value", "100");
+    Settle();
+    screen = Screenshot(m_display, dir.Path() / "screen2.png");
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(at(200, 100), 0xFF426190u);
+    EXPECT_EQ(at(20, 50), 0xFF00FF00u);
+}
+
+}  // namespace
+}  // namespace zeph::ui

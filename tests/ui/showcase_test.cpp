@@ -1,0 +1,110 @@
+// A dialog with every tag of the installer's layouts, shown by a real host
+// on the headless backend: each part shows where its markup puts it. The
+// window's picture is also written to the build folder (the picture in
+// docs/ui-engine.md comes from it).
+#include <cstdlib>
+
+#include "tests/ui/host_fixture.h"
+
+namespace zeph::ui {
+namespace {
+
+using platform::Bitmap;
+using platform::Rect;
+using platform::WindowHandle;
+
+// The install folder's edit box, as a plain real window.
+class ShowcaseDialog : public test::RecordingDialog {
+  public:
+    ShowcaseDialog() : RecordingDialog(19002) {}
+    WindowHandle edit = 0;
+
+  protected:
+    bool OnInitDialog() override {
+        platform::WindowParams p;
+        p.style = platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP;
+        p.parent = View().Hwnd();
+        p.controlId = 106;
+        p.proc = [](WindowHandle h, std::uint32_t m, platform::WParam w, platform::LParam l) {
+            if (m != platform::WM_PAINT) {
+                return platform::DefWindowProc(h, m, w, l);
+            }
+            platform::PaintScope paint(h);
+            if (platform::DeviceContext* dc = paint.Dc()) {
+                Rect r = platform::GetClientRect(h);
+                dc->FillRect(r, platform::MakeColorref(255, 255, 255));
+                dc->SetFont(BkFontPool::Instance().GetFont(0, false));
+                dc->SetTextColor(platform::MakeColorref(173, 173, 173));
+                r.left += 7;
+                dc->DrawText(u"C:\\Program Files\\Tarnwell\\Zeph", r,
+                             platform::dt::kSingleLine | platform::dt::kVCenter);
+            }
+            return platform::LResult{0};
+        };
+        edit = platform::CreateWindow(p);
+        return edit != 0;
+    }
+};
+
+class Showcase : public test::HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        BkFontPool::Instance().Reset(u"Microsoft YaHei");
+        ResourceLocator& locator = ResourceLocator::Instance();
+        locator.SetFolder(test::WinFolder(test::DataDir() / "ui" / "sample"));
+        ASSERT_TRUE(locator.LoadStrings(10002));
+        ASSERT_TRUE(locator.LoadSkins(10000));
+        ASSERT_TRUE(locator.LoadStyles(10001));
+    }
+};
+
+TEST_F(Showcase, EveryInstallerTagInOneDialog) {
+    ShowcaseDialog dialog;
+    ASSERT_NE(dialog.Create(0), 0u);
+    const std::filesystem::path icon =
+        test::DataDir() / ".." / ".." / "resources" / "ui" / "16.png";
+    dialog.SetElementStringAttribute(604, "filepath", test::WinFolder(icon));
+    dialog.View().SetBorderLine(BorderLine::CutCorners);
+    platform::ShowWindow(dialog.Hwnd(), platform::SW_SHOW);
+    Pump();
+    const Bitmap shot = platform::CaptureWindow(dialog.Hwnd());
+    if (const char* dir = std::getenv("ZEPH_BUILD_DIR")) {
+        shot.WritePng(std::filesystem::path(dir) / "ui-controls.png");
+    }
+
+    // Every tag the layouts use made its own class.
+    for (auto [id, tag] : {std::pair{604, "storageimage"},
+                           {106, "realwnd"},
+                           {104, "dlgbtnEx2"},
+                           {120, "check"},
+                           {121, "radio"},
+                           {206, "progress"},
+                           {160, "link"},
+                           {101, "dlgbtn"},
+                           {1, "imgbtn"}}) {
+        EXPECT_STREQ(dialog.FindElementById(id)->GetClassName(), tag);
+    }
+    const Rect body = dialog.View().Body().GetRect();
+    auto at = [&](int x, int y) { return shot.Pixel(x, body.top + y); };
+    // The real window sits inside its grey frame, over the element.
+    EXPECT_EQ(platform::GetWindowRect(dialog.edit)
+                  .Offset(-platform::GetWindowRect(dialog.Hwnd()).left,
+                          -platform::GetWindowRect(dialog.Hwnd()).top),
+              (Rect{21, body.top + 75, 345, body.top + 103}));
+    EXPECT_EQ(at(20, 80), 0xFFCCCCCCu);
+    EXPECT_EQ(at(30, 80), 0xFFFFFFFFu);
+    // The picture file is drawn (a blue disc on white).
+    EXPECT_NE(at(44, 38), 0xFFFFFFFFu);
+    // The plain progress bar is filled to 60%: 22 + 414 * 0.6 = 270.
+    EXPECT_EQ(at(100, 202), 0xFF426190u);
+    EXPECT_NE(at(280, 202), 0xFF426190u);
+    // The one-pixel border line over the footer's bottom edge.
+    EXPECT_NE(shot.Pixel(200, 313), at(200, 130));
+    EXPECT_TRUE(dialog.GetElementCheck(120));
+    EXPECT_TRUE(dialog.GetElementCheck(121));
+    EXPECT_FALSE(dialog.GetElementCheck(122));
+}
+
+}  // namespace
+}  // namespace zeph::ui
