@@ -198,8 +198,9 @@ void InstallWorker::Run(const std::shared_ptr<State>& state) {
         title = detail.softname;
         sink.OnInitDone(title);
         state->initDone.Set();
-        const int32_t code = driver.DownloadSoftware(detail.fileName, detail.downurl,
-                                                     detail.filemd5, setup.revealOnly);
+        const int32_t code = driver.DownloadSoftware(
+            detail.fileName, detail.downurl, detail.filemd5,
+            setup.revealOnly ? KMain::SoftwareAction::Reveal : KMain::SoftwareAction::Start);
         if (code != 0) {
             sink.OnFailed(FailureKind::Download, code);
         }

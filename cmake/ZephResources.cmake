@@ -1,9 +1,10 @@
 # Embedding of resource files into a program, addressed by (type, number).
 #
 # zeph_embed_resources(<target> DIR <dir>)
-#   Every file of <dir> named <number>.xml or <number>.png becomes the
-#   resource ("XML" or "PNG", number) of <target>. The files go in with the
-#   assembler's .incbin, so a large picture costs no compile time; the
+#   Every file of <dir> named <number>.xml, <number>.png or <number>.ico
+#   becomes the resource ("XML", "PNG" or "ICO", number) of <target>. The
+#   files go in with the assembler's .incbin, so a large picture costs no
+#   compile time; the
 #   generated table registers itself with zeph_ui's resource table at
 #   start-up. Changing a file rebuilds only the generated source.
 
@@ -12,7 +13,7 @@ function(zeph_embed_resources target)
   if(NOT ARG_DIR)
     message(FATAL_ERROR "zeph_embed_resources(${target}): DIR is required")
   endif()
-  file(GLOB files CONFIGURE_DEPENDS ${ARG_DIR}/*.xml ${ARG_DIR}/*.png)
+  file(GLOB files CONFIGURE_DEPENDS ${ARG_DIR}/*.xml ${ARG_DIR}/*.png ${ARG_DIR}/*.ico)
   list(SORT files)
 
   string(MAKE_C_IDENTIFIER "${target}" prefix)

@@ -266,11 +266,12 @@ void KDetectorMainDlg::ApplyLook() {
 
 namespace {
 
-// The tray icon's picture: the program's picture resource 102.
+// The tray icon: the program's icon resource 102 (PNG data), apart from
+// the pictures so a packet's picture 102 never replaces it.
 std::shared_ptr<const platform::Bitmap> TrayPicture() {
     static const std::shared_ptr<const platform::Bitmap> picture =
         []() -> std::shared_ptr<const platform::Bitmap> {
-        const auto bytes = ui::FindProgramResource("PNG", KDetectorMainDlg::kTrayIconResource);
+        const auto bytes = ui::FindProgramResource("ICO", KDetectorMainDlg::kTrayIconResource);
         if (!bytes) {
             return nullptr;
         }

@@ -23,14 +23,15 @@ namespace {
 std::optional<BackendKind> KindFromEnvironment() {
     const char* ui = std::getenv("ZEPH_UI");
     if (ui != nullptr && *ui != '\0') {
-        if (AsciiEqualsIgnoreCase(ui, "headless")) {
+        // A console run shows no window; what it still creates stays in memory.
+        if (AsciiEqualsIgnoreCase(ui, "headless") || AsciiEqualsIgnoreCase(ui, "console")) {
             return BackendKind::Headless;
         }
         if (AsciiEqualsIgnoreCase(ui, "sdl")) {
             return BackendKind::Sdl;
         }
         std::fprintf(stderr,
-                     "zeph: unknown ZEPH_UI value \"%s\" (headless or sdl); choosing by display\n",
+                     "zeph: unknown ZEPH_UI value \"%s\" (headless, sdl or console); choosing by display\n",
                      ui);
     }
     return std::nullopt;

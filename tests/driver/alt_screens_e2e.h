@@ -34,7 +34,6 @@ inline Json::Value FieldsOf(const StoredRecord& record) {
 // the main window is only recorded (with the scene it would run in).
 class PartnerFlowScreens : public IInstallerScreens {
   public:
-    bool ScreenPicture(const std::u16string&, int32_t) override { return false; }
     void LoadDefinitions(DefinitionSet, const std::u16string&) override {}
     int32_t ShowMessageBox(const MessageBoxRequest& request) override {
         return screens::ShowMessageBoxRequest(0, request);
