@@ -2,10 +2,12 @@
 // child windows, Tab between them, the owner while the dialog runs, size
 // limits, real windows that follow their elements, and a pop-up asked for
 // by a worker thread.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
+#include "platform/windows/edit_control.h"
 #include "platform/windows/ui_thread.h"
 #include "tests/ui/host_fixture.h"
 
@@ -28,6 +30,8 @@ class ScriptedDialog : public RecordingDialog {
     explicit ScriptedDialog(const std::string& layer) { View().LoadLayoutText(layer); }
     std::function<void(ScriptedDialog&)> init;
     std::vector<std::function<void(ScriptedDialog&)>> stages;
+    // Commands from real child windows: (control id, notification code).
+    std::vector<std::pair<unsigned, unsigned>> childCommands;
 
   protected:
     bool OnInitDialog() override {
@@ -37,8 +41,12 @@ class ScriptedDialog : public RecordingDialog {
         platform::PostMessage(Hwnd(), kMsgScript);
         return true;
     }
-    std::optional<platform::LResult> OnDialogMessage(std::uint32_t message, platform::WParam,
-                                                     platform::LParam) override {
+    std::optional<platform::LResult> OnDialogMessage(std::uint32_t message, platform::WParam wParam,
+                                                     platform::LParam lParam) override {
+        if (message == platform::WM_COMMAND && lParam != 0) {
+            childCommands.emplace_back(platform::LoWord(wParam), platform::HiWord(wParam));
+            return 0;
+        }
         if (message != kMsgScript) {
             return std::nullopt;
         }
@@ -189,6 +197,71 @@ TEST_F(HostDialog, RealChildWindowsTakeKeysFirstAndTabMovesBetweenThem) {
     EXPECT_EQ(focus, (std::vector<WindowHandle>{a, b, a}));
     ASSERT_FALSE(forwarded.empty());
     EXPECT_EQ(forwarded.front(), platform::WM_KEYDOWN);
+}
+
+// The install folder's box: the platform's edit control as a real window
+// of a modal dialog. Its text, limit, Ctrl+A and input-method text are its
+// own; Enter still answers the dialog, Ctrl+Enter does not.
+TEST_F(HostDialog, AnEditBoxTakesItsKeysAndLeavesEnterToTheDialog) {
+    ScriptedDialog dialog(
+        "<layer width=\"200\" height=\"100\"><body>"
+        "<realwnd id=\"106\" pos=\"10,10,190,34\"/>"
+        "<dlgbtn id=\"1\" pos=\"10,60,90,90\"/><dlgbtn id=\"2\" pos=\"110,60,190,90\"/>"
+        "</body></layer>");
+    WindowHandle edit = 0;
+    dialog.init = [&](ScriptedDialog& d) {
+        platform::WindowParams p;
+        p.className = platform::kEditClass;
+        p.style = platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP |
+                  platform::ES_AUTOHSCROLL;
+        p.parent = d.View().Hwnd();
+        p.controlId = 106;
+        p.title = u"C:\\Program Files";
+        edit = platform::CreateWindow(p);
+        platform::SendMessage(edit, platform::EM_LIMITTEXT, 8);
+    };
+    std::vector<std::u16string> texts;
+    WindowHandle focus = 0;
+    auto ctrl = [](ScriptedDialog& d, std::uint32_t key) {
+        InjectKeys(d.Hwnd(), {{platform::VK_CONTROL, true},
+                              {key, true},
+                              {key, false},
+                              {platform::VK_CONTROL, false}});
+    };
+    dialog.stages = {
+        [&](ScriptedDialog& d) {
+            focus = platform::GetFocus();
+            // Ctrl+A selects all, so typing replaces the program's text.
+            ctrl(d, 'A');
+            platform::InjectText(d.Hwnd(), u"D:\\");
+        },
+        [&](ScriptedDialog& d) {
+            texts.push_back(platform::GetWindowText(edit));
+            platform::InjectText(d.Hwnd(), u"路径");  // committed by an input method
+        },
+        [&](ScriptedDialog& d) {
+            texts.push_back(platform::GetWindowText(edit));
+            platform::InjectText(d.Hwnd(), u"\\Tarnwell");  // meets the limit of 8
+        },
+        [&](ScriptedDialog& d) {
+            texts.push_back(platform::GetWindowText(edit));
+            ctrl(d, platform::VK_RETURN);
+        },
+        [&](ScriptedDialog& d) {
+            EXPECT_TRUE(d.log.Of(kNotifyCommand).empty()) << "Ctrl+Enter answered";
+            InjectKeys(d.Hwnd(), {{platform::VK_RETURN, true}, {platform::VK_RETURN, false}});
+        },
+    };
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(focus, edit);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"D:\\", u"D:\\路径", u"D:\\路径\\Ta"}));
+    // The screen hears of every change and of the limit.
+    auto count = [&](unsigned code) {
+        return std::count(dialog.childCommands.begin(), dialog.childCommands.end(),
+                          std::pair<unsigned, unsigned>{106, code});
+    };
+    EXPECT_GE(count(platform::EN_CHANGE), 3);
+    EXPECT_GE(count(platform::EN_MAXTEXT), 1);
 }
 
 TEST_F(HostDialog, TheOwnerIsDisabledWhileTheDialogRuns) {
