@@ -19,47 +19,7 @@ using platform::Rect;
 using platform::WindowHandle;
 using test::HostTest;
 using test::RecordingDialog;
-
-constexpr std::uint32_t kMsgScript = platform::WM_APP + 1;
-
-// A dialog that runs a script in stages once its modal loop is going: each
-// stage runs when a message posted after the previous one comes through the
-// loop, so the input a stage injects is handled before the next stage.
-class ScriptedDialog : public RecordingDialog {
-  public:
-    explicit ScriptedDialog(const std::string& layer) { View().LoadLayoutText(layer); }
-    std::function<void(ScriptedDialog&)> init;
-    std::vector<std::function<void(ScriptedDialog&)>> stages;
-    // Commands from real child windows: (control id, notification code).
-    std::vector<std::pair<unsigned, unsigned>> childCommands;
-
-  protected:
-    bool OnInitDialog() override {
-        if (init) {
-            init(*this);
-        }
-        platform::PostMessage(Hwnd(), kMsgScript);
-        return true;
-    }
-    std::optional<platform::LResult> OnDialogMessage(std::uint32_t message, platform::WParam wParam,
-                                                     platform::LParam lParam) override {
-        if (message == platform::WM_COMMAND && lParam != 0) {
-            childCommands.emplace_back(platform::LoWord(wParam), platform::HiWord(wParam));
-            return 0;
-        }
-        if (message != kMsgScript) {
-            return std::nullopt;
-        }
-        if (m_next < stages.size()) {
-            stages[m_next++](*this);
-            platform::PostMessage(Hwnd(), kMsgScript);
-        }
-        return 0;
-    }
-
-  private:
-    std::size_t m_next = 0;
-};
+using test::ScriptedDialog;
 
 const char* const kOkCancel =
     "<layer width=\"200\" height=\"100\"><body>"
