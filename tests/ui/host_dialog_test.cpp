@@ -1,7 +1,8 @@
 // Dialog screens run modally: Enter, Esc and Ctrl+Enter, keys taken by real
-// child windows, Tab between them, the owner while the dialog runs, size
-// limits, real windows that follow their elements, and a pop-up asked for
-// by a worker thread.
+// child windows (the edit box among them), Tab between them, the owner while
+// the dialog runs, size limits, real windows that follow their elements, and
+// a pop-up asked for by a worker thread, also while the main window's modal
+// loop runs.
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -376,6 +377,41 @@ TEST_F(HostDialog, APopUpAskedForByAWorkerRunsOnTheUiThread) {
     EXPECT_TRUE(visible);
     EXPECT_EQ(ranOn, uiThread);
     EXPECT_EQ(dialog.log.Items(kNotifyCommand), std::vector<std::uint32_t>{1});
+}
+
+// The installer's shape: the main window runs its modal loop on the UI
+// thread while the worker asks for a message box. The box opens over the
+// main window, which is disabled until it is answered; the worker gets the
+// answer and then closes the main window.
+TEST_F(HostDialog, AWorkersPopUpOpensOverTheMainWindowsModalLoop) {
+    platform::SetUiThread();
+    test::RecordingHost main;
+    ASSERT_TRUE(main.LoadLayoutText(kOkCancel));
+    const WindowHandle mainHwnd = main.Create(0, Rect{100, 100, 500, 400});
+    ASSERT_NE(mainHwnd, 0u);
+    ScriptedDialog popUp(kOkCancel);
+    bool mainEnabled = true;
+    WindowHandle popUpOwner = 0;
+    popUp.stages = {[&](ScriptedDialog& d) {
+                        mainEnabled = platform::IsWindowEnabled(mainHwnd);
+                        popUpOwner = platform::GetParent(d.Hwnd());
+                        platform::InjectMouseMove(d.View().Hwnd(), {150, 75});
+                    },
+                    [&](ScriptedDialog& d) {
+                        platform::InjectClick(d.View().Hwnd(), {150, 75});
+                    }};
+    platform::LResult answer = -1;
+    std::thread worker([&] {
+        answer = popUp.DoModal();
+        platform::RunOnUiThread([&] { main.EndModalLoop(40 + answer); });
+    });
+    EXPECT_EQ(main.DoModal(), 42);
+    worker.join();
+    platform::ClearUiThread();
+    EXPECT_EQ(answer, 2);
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_EQ(popUpOwner, mainHwnd);
+    EXPECT_TRUE(main.log.Of(kNotifyCommand).empty());
 }
 
 }  // namespace
