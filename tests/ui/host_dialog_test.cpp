@@ -1,11 +1,14 @@
 // Dialog screens run modally: Enter, Esc and Ctrl+Enter, keys taken by real
-// child windows, Tab between them, the owner while the dialog runs, size
-// limits, real windows that follow their elements, and a pop-up asked for
-// by a worker thread.
+// child windows (the edit box among them), Tab between them, the owner while
+// the dialog runs, size limits, real windows that follow their elements, and
+// a pop-up asked for by a worker thread, also while the main window's modal
+// loop runs.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
+#include "platform/windows/edit_control.h"
 #include "platform/windows/ui_thread.h"
 #include "tests/ui/host_fixture.h"
 
@@ -17,41 +20,7 @@ using platform::Rect;
 using platform::WindowHandle;
 using test::HostTest;
 using test::RecordingDialog;
-
-constexpr std::uint32_t kMsgScript = platform::WM_APP + 1;
-
-// A dialog that runs a script in stages once its modal loop is going: each
-// stage runs when a message posted after the previous one comes through the
-// loop, so the input a stage injects is handled before the next stage.
-class ScriptedDialog : public RecordingDialog {
-  public:
-    explicit ScriptedDialog(const std::string& layer) { View().LoadLayoutText(layer); }
-    std::function<void(ScriptedDialog&)> init;
-    std::vector<std::function<void(ScriptedDialog&)>> stages;
-
-  protected:
-    bool OnInitDialog() override {
-        if (init) {
-            init(*this);
-        }
-        platform::PostMessage(Hwnd(), kMsgScript);
-        return true;
-    }
-    std::optional<platform::LResult> OnDialogMessage(std::uint32_t message, platform::WParam,
-                                                     platform::LParam) override {
-        if (message != kMsgScript) {
-            return std::nullopt;
-        }
-        if (m_next < stages.size()) {
-            stages[m_next++](*this);
-            platform::PostMessage(Hwnd(), kMsgScript);
-        }
-        return 0;
-    }
-
-  private:
-    std::size_t m_next = 0;
-};
+using test::ScriptedDialog;
 
 const char* const kOkCancel =
     "<layer width=\"200\" height=\"100\"><body>"
@@ -189,6 +158,71 @@ TEST_F(HostDialog, RealChildWindowsTakeKeysFirstAndTabMovesBetweenThem) {
     EXPECT_EQ(focus, (std::vector<WindowHandle>{a, b, a}));
     ASSERT_FALSE(forwarded.empty());
     EXPECT_EQ(forwarded.front(), platform::WM_KEYDOWN);
+}
+
+// The install folder's box: the platform's edit control as a real window
+// of a modal dialog. Its text, limit, Ctrl+A and input-method text are its
+// own; Enter still answers the dialog, Ctrl+Enter does not.
+TEST_F(HostDialog, AnEditBoxTakesItsKeysAndLeavesEnterToTheDialog) {
+    ScriptedDialog dialog(
+        "<layer width=\"200\" height=\"100\"><body>"
+        "<realwnd id=\"106\" pos=\"10,10,190,34\"/>"
+        "<dlgbtn id=\"1\" pos=\"10,60,90,90\"/><dlgbtn id=\"2\" pos=\"110,60,190,90\"/>"
+        "</body></layer>");
+    WindowHandle edit = 0;
+    dialog.init = [&](ScriptedDialog& d) {
+        platform::WindowParams p;
+        p.className = platform::kEditClass;
+        p.style = platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP |
+                  platform::ES_AUTOHSCROLL;
+        p.parent = d.View().Hwnd();
+        p.controlId = 106;
+        p.title = u"C:\\Program Files";
+        edit = platform::CreateWindow(p);
+        platform::SendMessage(edit, platform::EM_LIMITTEXT, 8);
+    };
+    std::vector<std::u16string> texts;
+    WindowHandle focus = 0;
+    auto ctrl = [](ScriptedDialog& d, std::uint32_t key) {
+        InjectKeys(d.Hwnd(), {{platform::VK_CONTROL, true},
+                              {key, true},
+                              {key, false},
+                              {platform::VK_CONTROL, false}});
+    };
+    dialog.stages = {
+        [&](ScriptedDialog& d) {
+            focus = platform::GetFocus();
+            // Ctrl+A selects all, so typing replaces the program's text.
+            ctrl(d, 'A');
+            platform::InjectText(d.Hwnd(), u"D:\\");
+        },
+        [&](ScriptedDialog& d) {
+            texts.push_back(platform::GetWindowText(edit));
+            platform::InjectText(d.Hwnd(), u"路径");  // committed by an input method
+        },
+        [&](ScriptedDialog& d) {
+            texts.push_back(platform::GetWindowText(edit));
+            platform::InjectText(d.Hwnd(), u"\\Tarnwell");  // meets the limit of 8
+        },
+        [&](ScriptedDialog& d) {
+            texts.push_back(platform::GetWindowText(edit));
+            ctrl(d, platform::VK_RETURN);
+        },
+        [&](ScriptedDialog& d) {
+            EXPECT_TRUE(d.log.Of(kNotifyCommand).empty()) << "Ctrl+Enter answered";
+            InjectKeys(d.Hwnd(), {{platform::VK_RETURN, true}, {platform::VK_RETURN, false}});
+        },
+    };
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(focus, edit);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"D:\\", u"D:\\路径", u"D:\\路径\\Ta"}));
+    // The screen hears of every change and of the limit.
+    auto count = [&](unsigned code) {
+        return std::count(dialog.childCommands.begin(), dialog.childCommands.end(),
+                          std::pair<unsigned, unsigned>{106, code});
+    };
+    EXPECT_GE(count(platform::EN_CHANGE), 3);
+    EXPECT_GE(count(platform::EN_MAXTEXT), 1);
 }
 
 TEST_F(HostDialog, TheOwnerIsDisabledWhileTheDialogRuns) {
@@ -343,6 +377,41 @@ TEST_F(HostDialog, APopUpAskedForByAWorkerRunsOnTheUiThread) {
     EXPECT_TRUE(visible);
     EXPECT_EQ(ranOn, uiThread);
     EXPECT_EQ(dialog.log.Items(kNotifyCommand), std::vector<std::uint32_t>{1});
+}
+
+// The installer's shape: the main window runs its modal loop on the UI
+// thread while the worker asks for a message box. The box opens over the
+// main window, which is disabled until it is answered; the worker gets the
+// answer and then closes the main window.
+TEST_F(HostDialog, AWorkersPopUpOpensOverTheMainWindowsModalLoop) {
+    platform::SetUiThread();
+    test::RecordingHost main;
+    ASSERT_TRUE(main.LoadLayoutText(kOkCancel));
+    const WindowHandle mainHwnd = main.Create(0, Rect{100, 100, 500, 400});
+    ASSERT_NE(mainHwnd, 0u);
+    ScriptedDialog popUp(kOkCancel);
+    bool mainEnabled = true;
+    WindowHandle popUpOwner = 0;
+    popUp.stages = {[&](ScriptedDialog& d) {
+                        mainEnabled = platform::IsWindowEnabled(mainHwnd);
+                        popUpOwner = platform::GetParent(d.Hwnd());
+                        platform::InjectMouseMove(d.View().Hwnd(), {150, 75});
+                    },
+                    [&](ScriptedDialog& d) {
+                        platform::InjectClick(d.View().Hwnd(), {150, 75});
+                    }};
+    platform::LResult answer = -1;
+    std::thread worker([&] {
+        answer = popUp.DoModal();
+        platform::RunOnUiThread([&] { main.EndModalLoop(40 + answer); });
+    });
+    EXPECT_EQ(main.DoModal(), 42);
+    worker.join();
+    platform::ClearUiThread();
+    EXPECT_EQ(answer, 2);
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_EQ(popUpOwner, mainHwnd);
+    EXPECT_TRUE(main.log.Of(kNotifyCommand).empty());
 }
 
 }  // namespace

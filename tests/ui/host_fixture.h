@@ -1,9 +1,12 @@
 // Host windows on the headless backend for tests: a top-level host and a
 // dialog screen that record their notifications, mouse and key steps that
-// are routed at once, and a shell opener that records instead of opening.
+// are routed at once, a dialog run in scripted stages, and a shell opener
+// that records instead of opening.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/windows/cursor.h"
@@ -76,6 +79,47 @@ class RecordingDialog : public ui::CBkDialogImpl {
             EndDialog(n.itemId);
         }
     }
+};
+
+inline constexpr std::uint32_t kMsgScript = platform::WM_APP + 1;
+
+// A dialog that runs a script in stages once its modal loop is going: each
+// stage runs when a message posted after the previous one comes through the
+// loop, so the input a stage injects is handled before the next stage.
+class ScriptedDialog : public RecordingDialog {
+  public:
+    explicit ScriptedDialog(const std::string& layer) { View().LoadLayoutText(layer); }
+    std::function<void(ScriptedDialog&)> init;
+    std::vector<std::function<void(ScriptedDialog&)>> stages;
+    // Commands from real child windows: (control id, notification code).
+    std::vector<std::pair<unsigned, unsigned>> childCommands;
+
+  protected:
+    bool OnInitDialog() override {
+        if (init) {
+            init(*this);
+        }
+        platform::PostMessage(Hwnd(), kMsgScript);
+        return true;
+    }
+    std::optional<platform::LResult> OnDialogMessage(std::uint32_t message, platform::WParam wParam,
+                                                     platform::LParam lParam) override {
+        if (message == platform::WM_COMMAND && lParam != 0) {
+            childCommands.emplace_back(platform::LoWord(wParam), platform::HiWord(wParam));
+            return 0;
+        }
+        if (message != kMsgScript) {
+            return std::nullopt;
+        }
+        if (m_next < stages.size()) {
+            stages[m_next++](*this);
+            platform::PostMessage(Hwnd(), kMsgScript);
+        }
+        return 0;
+    }
+
+  private:
+    std::size_t m_next = 0;
 };
 
 class HostTest : public UiTest {

@@ -84,6 +84,9 @@ TEST_F(HostMouse, EveryClickableTagStepByStep) {
         {"<check id=\"7\" pos=\"20,20,80,50\">c</check>", "check", true},
         {"<radio id=\"7\" pos=\"20,20,80,50\">r</radio>", "radio", true},
         {"<customradio id=\"7\" pos=\"20,20,80,50\">r</customradio>", "customradio", true},
+        {"<progress id=\"7\" pos=\"20,20,80,50\" value=\"40\"/>", "progress", false},
+        {"<storageimage id=\"7\" pos=\"20,20,80,50\"/>", "storageimage", false},
+        {"<expendimg id=\"7\" pos=\"20,20,80,50\" skin=\"close\"/>", "expendimg", false},
     };
     const Point over{30, 30};
     const Point away{150, 80};

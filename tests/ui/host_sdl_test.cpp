@@ -1,9 +1,12 @@
-// A host window on a real X server through SDL: the screenshot shows what
-// the engine painted, and a repaint request reaches the screen.
+// Host windows on a real X server through SDL: the screenshot shows what
+// the engine painted, a repaint request reaches the screen, and a pop-up a
+// worker asks for shows its hover on the screen and answers a click.
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 #include "platform/drawing/image.h"
+#include "platform/windows/ui_thread.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/host_fixture.h"
 
@@ -78,6 +81,56 @@ TEST_F(HostSdl, PaintedElementsReachTheScreen) {
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(at(200, 100), 0xFF426190u);
     EXPECT_EQ(at(20, 50), 0xFF00FF00u);
+}
+
+TEST_F(HostSdl, AWorkersPopUpShowsItsHoverAndAnswersAClick) {
+    Styles(
+        "<class name=\"page\" crbg=\"FFFFFF\"/>"
+        "<class name=\"ok\" crbg=\"0000FF\" crbghover=\"FF0000\"/>");
+    platform::SetUiThread();
+    const platform::ThreadId uiThread = platform::GetCurrentThreadId();
+    test::ScriptedDialog dialog(
+        "<layer width=\"200\" height=\"100\"><body class=\"page\">"
+        "<dlgbtn id=\"1\" pos=\"10,60,90,90\" class=\"ok\"/>"
+        "<dlgbtn id=\"2\" pos=\"110,60,190,90\" class=\"ok\"/></body></layer>");
+    test::TempDir dir;
+    std::vector<std::uint32_t> before;
+    std::vector<std::uint32_t> hovered;
+    auto sample = [&](test::ScriptedDialog& d, const char* name) {
+        Settle();
+        std::vector<std::uint32_t> pixels;
+        const auto screen = Screenshot(m_display, dir.Path() / name);
+        if (screen.has_value()) {
+            const Rect r = platform::GetWindowRect(d.Hwnd());
+            for (int x : {50, 150, 100}) {
+                pixels.push_back(screen->Pixel(r.left + x, r.top + 75));
+            }
+        }
+        return pixels;
+    };
+    dialog.stages = {[&](test::ScriptedDialog& d) {
+                         before = sample(d, "before.png");
+                         platform::InjectMouseMove(d.View().Hwnd(), {50, 75});
+                     },
+                     [&](test::ScriptedDialog& d) {
+                         hovered = sample(d, "hovered.png");
+                         platform::InjectClick(d.View().Hwnd(), {50, 75});
+                     }};
+    std::atomic<bool> done = false;
+    platform::LResult answer = -1;
+    std::thread worker([&] {
+        answer = dialog.DoModal();
+        done = true;
+        platform::PostThreadMessage(uiThread, platform::WM_NULL);
+    });
+    platform::RunModalLoop([&] { return done.load(); });
+    worker.join();
+    platform::ClearUiThread();
+
+    EXPECT_EQ(answer, 1);
+    // Both buttons, then the page between them.
+    EXPECT_EQ(before, (std::vector<std::uint32_t>{0xFF0000FFu, 0xFF0000FFu, 0xFFFFFFFFu}));
+    EXPECT_EQ(hovered, (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0000FFu, 0xFFFFFFFFu}));
 }
 
 }  // namespace

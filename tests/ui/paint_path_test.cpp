@@ -1,5 +1,6 @@
 // Painting one element: its opacity reaches its text, its transform reaches
-// the repaint area, and transforms compose with the one already set.
+// the repaint area, transforms compose with the one already set, and a
+// paint hook surrounds or replaces the element's own painting.
 #include "tests/ui/ui_fixture.h"
 
 namespace zeph::ui {
@@ -104,6 +105,69 @@ TEST_F(PaintPath, TransformsComposeWithTheCurrentOne) {
     EXPECT_EQ(b.Pixel(45, 15), test::kWhite);
     EXPECT_EQ(b.Pixel(15, 35), test::kWhite);
     EXPECT_EQ(dc.WorldTransform(), down);  // and the caller's transform is back
+}
+
+// Records its calls with the transform they saw, and may keep the element
+// from painting itself.
+class RecordingPaintHook : public IBkWindowPaintHook {
+  public:
+    explicit RecordingPaintHook(bool paintElement) : m_paintElement(paintElement) {}
+    struct Call {
+        PaintStage stage;
+        Rect rect;
+        Transform world;
+    };
+    std::vector<Call> calls;
+
+    bool OnElementPaint(CBkWindow*, platform::DeviceContext& dc, const Rect& rect,
+                        PaintStage stage) override {
+        calls.push_back({stage, rect, dc.WorldTransform()});
+        return m_paintElement;
+    }
+
+  private:
+    bool m_paintElement;
+};
+
+TEST_F(PaintPath, APaintHookSurroundsOrReplacesTheElementsOwnPainting) {
+    CBkWindow* e = Load(
+        "<text id=\"1\" pos=\"10,10,110,50\" crbg=\"00FF00\" crtext=\"000000\">"
+        "WWWW</text>");
+    ASSERT_NE(e, nullptr);
+    Transform right;
+    right.dx = 40;
+    e->SetTransform(right);
+    const Rect moved{50, 10, 150, 50};
+    auto inkInside = [&](const Bitmap& b) {
+        int n = 0;
+        for (int y = moved.top; y < moved.bottom; ++y) {
+            for (int x = moved.left; x < moved.right; ++x) {
+                n += b.Pixel(x, y) != test::kGreen && b.Pixel(x, y) != test::kWhite ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    for (bool paintElement : {true, false}) {
+        SCOPED_TRACE(paintElement ? "the element paints itself" : "the hook paints instead");
+        RecordingPaintHook hook(paintElement);
+        e->SetPaintHook(&hook);
+        const Bitmap b = Render(view, 200, 60);
+        e->SetPaintHook(nullptr);
+
+        // The hook sees the element's transform; the background is drawn
+        // either way.
+        ASSERT_EQ(hook.calls.size(), paintElement ? 2u : 1u);
+        EXPECT_EQ(hook.calls[0].stage, PaintStage::Before);
+        EXPECT_EQ(hook.calls[0].rect, (Rect{10, 10, 110, 50}));
+        EXPECT_EQ(hook.calls[0].world.dx, 40);
+        EXPECT_EQ(b.Pixel(moved.left + 2, moved.top + 2), test::kGreen);
+        if (paintElement) {
+            EXPECT_EQ(hook.calls[1].stage, PaintStage::After);
+            EXPECT_GT(inkInside(b), 0);
+        } else {
+            EXPECT_EQ(inkInside(b), 0);
+        }
+    }
 }
 
 }  // namespace

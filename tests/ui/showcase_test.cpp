@@ -4,6 +4,7 @@
 // docs/ui-engine.md comes from it).
 #include <cstdlib>
 
+#include "platform/windows/edit_control.h"
 #include "tests/ui/host_fixture.h"
 
 namespace zeph::ui {
@@ -13,7 +14,11 @@ using platform::Bitmap;
 using platform::Rect;
 using platform::WindowHandle;
 
-// The install folder's edit box, as a plain real window.
+constexpr platform::Colorref kGreyText = platform::MakeColorref(173, 173, 173);
+constexpr platform::Colorref kEditBackground = platform::MakeColorref(255, 255, 255);
+
+// The install folder's box: the platform's edit control, grey on white in
+// the engine's default font, its text 7 pixels in and centred vertically.
 class ShowcaseDialog : public test::RecordingDialog {
   public:
     ShowcaseDialog() : RecordingDialog(19002) {}
@@ -22,29 +27,50 @@ class ShowcaseDialog : public test::RecordingDialog {
   protected:
     bool OnInitDialog() override {
         platform::WindowParams p;
-        p.style = platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP;
+        p.className = platform::kEditClass;
+        p.style = platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_TABSTOP |
+                  platform::ES_AUTOHSCROLL;
         p.parent = View().Hwnd();
         p.controlId = 106;
-        p.proc = [](WindowHandle h, std::uint32_t m, platform::WParam w, platform::LParam l) {
-            if (m != platform::WM_PAINT) {
-                return platform::DefWindowProc(h, m, w, l);
-            }
-            platform::PaintScope paint(h);
-            if (platform::DeviceContext* dc = paint.Dc()) {
-                Rect r = platform::GetClientRect(h);
-                dc->FillRect(r, platform::MakeColorref(255, 255, 255));
-                dc->SetFont(BkFontPool::Instance().GetFont(0, false));
-                dc->SetTextColor(platform::MakeColorref(173, 173, 173));
-                r.left += 7;
-                dc->DrawText(u"C:\\Program Files\\Tarnwell\\Zeph", r,
-                             platform::dt::kSingleLine | platform::dt::kVCenter);
-            }
-            return platform::LResult{0};
-        };
+        p.title = u"C:\\Program Files\\Tarnwell\\Zeph";
         edit = platform::CreateWindow(p);
-        return edit != 0;
+        if (edit == 0) {
+            return false;
+        }
+        const auto font = BkFontPool::Instance().GetFont(0, false);
+        platform::SendMessage(edit, platform::WM_SETFONT,
+                              reinterpret_cast<platform::WParam>(font.get()), 0);
+        m_font = font;
+        return true;
     }
+    std::optional<platform::LResult> OnDialogMessage(std::uint32_t message, platform::WParam wParam,
+                                                     platform::LParam lParam) override {
+        if (message != platform::WM_CTLCOLOREDIT || static_cast<WindowHandle>(lParam) != edit) {
+            return std::nullopt;
+        }
+        auto* dc = reinterpret_cast<platform::DeviceContext*>(wParam);
+        dc->SetTextColor(kGreyText);
+        dc->SetBackground(kEditBackground);
+        return 1;
+    }
+
+  private:
+    std::shared_ptr<const platform::Font> m_font;
 };
+
+// The darkest pixel of `r` (by the sum of its channels).
+std::uint32_t DarkestPixel(const Bitmap& shot, const Rect& r) {
+    auto sum = [](std::uint32_t p) { return (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF); };
+    std::uint32_t darkest = 0xFFFFFFFFu;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+            if (sum(shot.Pixel(x, y)) < sum(darkest)) {
+                darkest = shot.Pixel(x, y);
+            }
+        }
+    }
+    return darkest;
+}
 
 class Showcase : public test::HostTest {
   protected:
@@ -66,6 +92,11 @@ TEST_F(Showcase, EveryInstallerTagInOneDialog) {
         test::DataDir() / ".." / ".." / "resources" / "ui" / "16.png";
     dialog.SetElementStringAttribute(604, "filepath", test::WinFolder(icon));
     dialog.View().SetBorderLine(BorderLine::CutCorners);
+    const Rect client = platform::GetClientRect(dialog.edit);
+    const int line = BkFontPool::Instance().GetFont(0, false)->GetMetrics().height;
+    const Rect format{7, (client.Height() - line) / 2, client.right, client.bottom};
+    platform::SendMessage(dialog.edit, platform::EM_SETRECT, 0,
+                          reinterpret_cast<platform::LParam>(&format));
     platform::ShowWindow(dialog.Hwnd(), platform::SW_SHOW);
     Pump();
     const Bitmap shot = platform::CaptureWindow(dialog.Hwnd());
@@ -94,6 +125,9 @@ TEST_F(Showcase, EveryInstallerTagInOneDialog) {
               (Rect{21, body.top + 75, 345, body.top + 103}));
     EXPECT_EQ(at(20, 80), 0xFFCCCCCCu);
     EXPECT_EQ(at(30, 80), 0xFFFFFFFFu);
+    // Its text is in the colour the dialog answers for it (right of the
+    // caret, which is black).
+    EXPECT_EQ(DarkestPixel(shot, Rect{30, body.top + 75, 340, body.top + 103}), 0xFFADADADu);
     // The picture file is drawn (a blue disc on white).
     EXPECT_NE(at(44, 38), 0xFFFFFFFFu);
     // The plain progress bar is filled to 60%: 22 + 414 * 0.6 = 270.

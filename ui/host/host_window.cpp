@@ -158,7 +158,9 @@ platform::LResult CBkHostWnd::HandleMessage(std::uint32_t message, platform::WPa
         case platform::WM_COMMAND:
         case platform::WM_HSCROLL:
         case platform::WM_VSCROLL:
-            // From real child windows: the screen behind the host decides.
+        case platform::WM_CTLCOLOREDIT:
+            // From real child windows: the screen behind the host decides
+            // (for an edit box's colours too).
             if (lParam != 0) {
                 return platform::SendMessage(platform::GetParent(hwnd), message, wParam, lParam);
             }
