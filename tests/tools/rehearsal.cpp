@@ -117,10 +117,10 @@ fs::path Rehearsal::Machine(const std::string& name, const std::string& initArgs
 }
 
 ToolRun Rehearsal::Install(const fs::path& profile, const std::string& switches) {
-    const std::string env = "ZEPH_PREFIX=" + Quote(profile.string()) +
-                            " ZEPH_ENDPOINTS=" + Quote(m_endpoints.string()) +
-                            " ZEPH_UI=console ZEPH_DEMO_PACKAGE_LOG=" +
-                            Quote((m_dir.Path() / "packages.log").string());
+    const std::string env =
+        "ZEPH_PREFIX=" + Quote(profile.string()) +
+        " ZEPH_ENDPOINTS=" + Quote(m_endpoints.string()) +
+        " ZEPH_UI=console ZEPH_DEMO_PACKAGE_LOG=" + Quote((m_dir.Path() / "packages.log").string());
     const fs::path scratch = m_dir.Path() / ("run" + std::to_string(++m_runs));
     fs::create_directories(scratch);
     const ToolRun run =
