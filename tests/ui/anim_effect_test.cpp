@@ -3,11 +3,9 @@
 // pacer that never sleeps.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
-
 #include "platform/drawing/image.h"
 #include "platform/windows/window.h"
+#include "tests/ui/effect_pacer.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/wnd_animate.h"
 
@@ -16,37 +14,6 @@ namespace {
 
 using platform::Rect;
 using ui::effect::PlayType;
-
-// Records each wait and returns at once; with a gate, a wait blocks until
-// the test opens it for that many more steps.
-class TestPacer : public ui::effect::IEffectPacer {
-  public:
-    explicit TestPacer(bool gated = false) : m_gated(gated) {}
-    void Wait(unsigned ms) override {
-        std::unique_lock lock(m_m);
-        m_waits.push_back(ms);
-        m_cv.wait(lock, [&] { return !m_gated || m_open > 0; });
-        if (m_gated) {
-            --m_open;
-        }
-    }
-    void Open(int steps) {
-        std::lock_guard lock(m_m);
-        m_open += steps;
-        m_cv.notify_all();
-    }
-    std::vector<unsigned> Waits() {
-        std::lock_guard lock(m_m);
-        return m_waits;
-    }
-
-  private:
-    std::mutex m_m;
-    std::condition_variable m_cv;
-    std::vector<unsigned> m_waits;
-    bool m_gated;
-    int m_open = 0;
-};
 
 struct RecordedFrame {
     PlayType type;
