@@ -4,6 +4,7 @@
 // process, where a script plays the user, and once as a process of its own.
 // Each case checks the pages, the memos, the packages that were started and
 // the reports the server stored, in order.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -431,7 +432,21 @@ TEST_F(DesktopTrayE2eTest, TheTrayCallsReachTheDesktop) {
         // While the window is up its icon is registered with the watcher.
         EXPECT_TRUE(When(ui, Visible, [&](KDetectorMainDlg&) {
             platform::FlushTray();
-            EXPECT_EQ(m_desktop->Record().registrations.size(), 1u);
+            const auto registrations = m_desktop->Record().registrations;
+            ASSERT_EQ(registrations.size(), 1u);
+            // It shows the program's tray icon: one 32x32 ARGB picture.
+            GVariant* pixmaps = m_desktop->ItemProperty(registrations[0], "IconPixmap");
+            ASSERT_NE(pixmaps, nullptr);
+            ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+            int32_t width = 0;
+            int32_t height = 0;
+            GVariant* data = nullptr;
+            g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &data);
+            EXPECT_EQ(width, 32);
+            EXPECT_EQ(height, 32);
+            EXPECT_EQ(g_variant_n_children(data), 32u * 32u * 4u);
+            g_variant_unref(data);
+            g_variant_unref(pixmaps);
         }));
     });
     platform::FlushTray();
