@@ -4,6 +4,7 @@
 // process, where a script plays the user, and once as a process of its own.
 // Each case checks the pages, the memos, the packages that were started and
 // the reports the server stored, in order.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 
@@ -249,14 +250,10 @@ TEST_F(ConfigDownE2eTest, ADownloadFailureShowsRowZero) {
     });
     EXPECT_EQ(watcher.pages, (std::vector<int>{200, 500}));
     EXPECT_TRUE(PackageLines(0).empty());
-    const auto reports = Reports();
-    ASSERT_EQ(reports.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(reports.begin(), reports.begin() + 3),
-              (std::vector<std::string>{"8179 1", "8179 3", "7988 0 0 0"}));
-    // Step 11 with the configuration's failure code.
-    EXPECT_EQ(reports[3].rfind("7988 11 ", 0), 0u) << reports[3];
-    EXPECT_NE(reports[3], "7988 11 0 0");
-    EXPECT_EQ(reports[4], "5010 0001 0 0 0");
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 1), std::nullopt);
+    // Step 11 with the failed fetch's code (50).
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"8179 1", "8179 3", "7988 0 0 0", "7988 11 50 0",
+                                                   "5010 0001 0 0 0"}));
 }
 
 class NoRoomE2eTest : public InstallerE2eTest {
@@ -279,6 +276,8 @@ TEST_F(NoRoomE2eTest, Code261ShowsTheDiskRow) {
     });
     EXPECT_EQ(watcher.pages, (std::vector<int>{200, 500}));
     EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(PackageLines(0).empty());
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 1), std::nullopt);
     EXPECT_EQ(Reports(), (std::vector<std::string>{"8179 1", "8179 3", "7988 0 0 0",
                                                    "7988 11 261 0", "5010 0001 0 0 0"}));
 }
@@ -303,6 +302,8 @@ TEST_F(SlowE2eTest, HiddenToTrayAndRestored) {
     });
     EXPECT_EQ(watcher.pages, (std::vector<int>{200}));
     EXPECT_EQ(PackageLines(3).size(), 3u);
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 2),
+              platform::GetTempPath() + u"ZephSetup\\ZephSetup_guard.exe");
     EXPECT_EQ(Reports(), Concat({{"8179 1", "8179 3"}, kInstallSteps, {"5010 1011 0 0 0"}}));
 }
 
@@ -316,7 +317,10 @@ TEST_F(SlowE2eTest, CloseDeclinedTheInstallGoesOn) {
         EXPECT_TRUE(When(ui, Visible, [](KDetectorMainDlg& w) { Click(w, 1); }));
     });
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(watcher.pages, (std::vector<int>{200}));
     EXPECT_EQ(PackageLines(3).size(), 3u);
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 2),
+              platform::GetTempPath() + u"ZephSetup\\ZephSetup_guard.exe");
     EXPECT_EQ(Reports(), Concat({{"8179 1", "8179 3"}, kInstallSteps, {"5010 0001 0 1 0"}}));
 }
 
@@ -393,7 +397,11 @@ TEST_F(SlowE2eTest, TheCustomPathChecksWhatIsTypedOrBrowsed) {
             }));
         }
     });
+    EXPECT_EQ(watcher.pages, (std::vector<int>{200}));
     EXPECT_EQ(PackageLines(3).size(), 3u);
+    // The summary carries both actions: the area was expanded and a folder
+    // was browsed.
+    EXPECT_EQ(Reports(), Concat({{"8179 1", "8179 3"}, kInstallSteps, {"5010 0001 3 0 0"}}));
 }
 
 // The tray of a desktop: a private session bus with a watcher and a
@@ -424,7 +432,21 @@ TEST_F(DesktopTrayE2eTest, TheTrayCallsReachTheDesktop) {
         // While the window is up its icon is registered with the watcher.
         EXPECT_TRUE(When(ui, Visible, [&](KDetectorMainDlg&) {
             platform::FlushTray();
-            EXPECT_EQ(m_desktop->Record().registrations.size(), 1u);
+            const auto registrations = m_desktop->Record().registrations;
+            ASSERT_EQ(registrations.size(), 1u);
+            // It shows the program's tray icon: one 32x32 ARGB picture.
+            GVariant* pixmaps = m_desktop->ItemProperty(registrations[0], "IconPixmap");
+            ASSERT_NE(pixmaps, nullptr);
+            ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+            int32_t width = 0;
+            int32_t height = 0;
+            GVariant* data = nullptr;
+            g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &data);
+            EXPECT_EQ(width, 32);
+            EXPECT_EQ(height, 32);
+            EXPECT_EQ(g_variant_n_children(data), 32u * 32u * 4u);
+            g_variant_unref(data);
+            g_variant_unref(pixmaps);
         }));
     });
     platform::FlushTray();
@@ -437,6 +459,7 @@ TEST_F(DesktopTrayE2eTest, TheTrayCallsReachTheDesktop) {
     EXPECT_EQ(record.notifications[0].summary, "安装");
     EXPECT_EQ(record.notifications[0].body, "塔威泽斐正在安装请勿中断");
     EXPECT_EQ(PackageLines(3).size(), 3u);
+    EXPECT_EQ(Reports(), Concat({{"8179 1", "8179 3"}, kInstallSteps, {"5010 0001 0 0 0"}}));
 }
 
 // The installer as a process of its own, as a user starts it without a
