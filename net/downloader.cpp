@@ -46,7 +46,7 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
     if (options.Result() != CURLE_OK) {
         return options.Result();
     }
-    if (const int proxy = ApplyProxy(handle.get()); proxy != 0) {
+    if (const int proxy = ApplyProxy(handle.get(), ansiUrl); proxy != 0) {
         return proxy;
     }
     if (sink.Open() != kSOk) {

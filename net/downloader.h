@@ -163,8 +163,8 @@ struct DownloadLimits {
     void (*pause)(uint32_t milliseconds) = nullptr;  // the wait; platform::Sleep when null
 };
 
-// Learns task.totalLength with a HEAD request (no proxy). Ok, InvalidTask,
-// ProbeFailed or NoContentLength.
+// Learns task.totalLength with a HEAD request through the user's proxy. Ok,
+// InvalidTask, ProbeFailed or NoContentLength.
 DownloadCode GetDownloadFileLength(DownloadTask& task, long timeoutSeconds = 120);
 
 // One attempt on the task's handle, from task.currentSize on, appending to
@@ -174,7 +174,7 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds = 
 
 // The resumable downloader: up to 605 attempts of at most 10 seconds, each
 // continuing from the bytes already written, 500 ms apart except right after
-// a time-out. No proxy.
+// a time-out. Every attempt goes through the user's proxy.
 class KCurlDownloader {
   public:
     KCurlDownloader() = default;

@@ -30,10 +30,10 @@ int HttpGet(const std::u16string& url, std::string& body);
 // handle; or the HTTP status when it is not 200 (reply then stays empty).
 int HttpPost(const std::u16string& url, const void* data, size_t length, std::string& reply);
 
-// Plain POSTs of the city lookups, without proxy or redirects. The result is
-// the HTTP status of the reply, or 0 when the URL is empty, no handle could
-// be made or any step failed before a status was read; reply receives the
-// answer's body.
+// Plain POSTs of the city lookups, through the user's proxy, without
+// redirects. The result is the HTTP status of the reply, or 0 when the URL is
+// empty, no handle could be made or any step failed before a status was read;
+// reply receives the answer's body.
 int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply);
 // The same with an empty body and the caller's header lines after
 // "User-Agent: Mozilla/4.0".

@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "net/curl_easy.h"
 #include "net/downloader.h"
+#include "net/proxy.h"
 #include "platform/machine/clock.h"
 
 namespace zeph::net {
@@ -90,8 +91,8 @@ DownloadCode GetDownloadFileLength(DownloadTask& task, long timeoutSeconds) {
         .Long(CURLOPT_NOBODY, 1)
         .Long(CURLOPT_TIMEOUT, timeoutSeconds)
         .Write(BoundedBuffer::Write, &buffer);
-    if (options.Result() != CURLE_OK || curl_easy_perform(handle.get()) != CURLE_OK ||
-        headerText.empty()) {
+    if (options.Result() != CURLE_OK || ApplyProxy(handle.get(), url) != 0 ||
+        curl_easy_perform(handle.get()) != CURLE_OK || headerText.empty()) {
         return DownloadCode::ProbeFailed;
     }
     // The status is not checked: any reply with a length will do.
@@ -120,6 +121,9 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds) {
         .Long(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     if (options.Result() != CURLE_OK) {
         return options.Result();
+    }
+    if (const int proxy = ApplyProxy(handle, url); proxy != 0) {
+        return proxy;
     }
     const CURLcode result = curl_easy_perform(handle);
     httpStatus = ResponseCode(handle, 200);
