@@ -68,7 +68,8 @@ class IWindowMessagePoster {
 // The main window's progress callback: posts `message` with wParam = the
 // part of the bar filled (of 100, or of 20 when the download fills only the
 // first fifth) and lParam = the speed in bytes per millisecond, at most once
-// per 80 ms and only when the fraction grew. While the process flag
+// per 80 ms and only when the fraction grew; a fraction below the last one
+// starts a new transfer (the next file) from nothing. While the process flag
 // delayedDownload is set it posts nothing. A non-zero cancel flag aborts the
 // transfer.
 class KDowloadCallback : public IDownloadCallback {
