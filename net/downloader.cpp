@@ -42,6 +42,7 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
         .Write(SinkWrite, &sink)
         .Progress(SinkProgress, &sink)
         .Long(CURLOPT_FOLLOWLOCATION, 1)
+        .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Long(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     if (options.Result() != CURLE_OK) {
         return options.Result();

@@ -175,7 +175,8 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds = 
 
 // The resumable downloader: up to 605 attempts of at most 10 seconds, each
 // continuing from the bytes already written, 500 ms apart except right after
-// a time-out. Every attempt goes through the user's proxy.
+// a time-out. Every attempt goes through the user's proxy; the probe and the
+// attempts follow up to kMaxRedirects redirects.
 class KCurlDownloader {
   public:
     KCurlDownloader() = default;

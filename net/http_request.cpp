@@ -77,6 +77,7 @@ int HttpGet(const std::u16string& url, std::string& body) {
         .Long(CURLOPT_CONNECTTIMEOUT, 10)
         .Write(BoundedBuffer::Write, &buffer)
         .Long(CURLOPT_FOLLOWLOCATION, 1)
+        .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Offset(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (options.Result() != CURLE_OK) {
         return options.Result();
