@@ -142,22 +142,22 @@ int HttpPost(const std::u16string& url, const void* data, size_t length, std::st
     return static_cast<int>(status);
 }
 
-int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply) {
+int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply,
+                  long timeoutSeconds) {
     HeaderList headers;
     headers.Append("Content-Type: application/octet-stream");
     headers.Append("User-Agent: Mozilla/4.0");
-    // The limits of both city lookups are seconds, as libcurl counts them.
-    return PlainPost(url, BodyPointer(data), length, headers, 5000, reply);
+    return PlainPost(url, BodyPointer(data), length, headers, timeoutSeconds, reply);
 }
 
 int HttpPostEmpty(const std::u16string& url, const std::vector<std::string>& headerLines,
-                  std::string& reply) {
+                  std::string& reply, long timeoutSeconds) {
     HeaderList headers;
     headers.Append("User-Agent: Mozilla/4.0");
     for (const std::string& line : headerLines) {
         headers.Append(line);
     }
-    return PlainPost(url, "", 0, headers, 10000, reply);
+    return PlainPost(url, "", 0, headers, timeoutSeconds, reply);
 }
 
 }  // namespace zeph::net
