@@ -205,6 +205,10 @@ class KMain : public IKDetector {
     // the user did not accept).
     bool RecommendationAccepted();
     std::u16string PackagePath(int32_t index, KDlFileNode& file) const;
+    // A package file whose digest is wrong: deleted (at the next restart
+    // when busy) and never started by the run list of this run.
+    void RejectPackageFile(const std::u16string& path);
+    bool IsRejectedPackageFile(const std::u16string& path) const;
     void StartBackgroundTask();
     void StopBackgroundTask();
     void SendStep(InstallStep step, int32_t result, int32_t small = 0, int32_t medium = 0,
@@ -225,6 +229,7 @@ class KMain : public IKDetector {
     IRecommendPopup* m_recommendPopup = nullptr;  // not owned
     std::u16string m_softName;
     std::set<std::u16string> m_cleanupFolders;
+    std::set<std::u16string> m_rejectedFiles;  // lower-case paths
 };
 
 }  // namespace zeph
