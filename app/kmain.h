@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "report/report_objects.h"
 #include "rules/install_config.h"
@@ -230,6 +231,9 @@ class KMain : public IKDetector {
     std::u16string m_softName;
     std::set<std::u16string> m_cleanupFolders;
     std::set<std::u16string> m_rejectedFiles;  // lower-case paths
+    // Package files still running when they were to be deleted: tried again
+    // when the driver ends, else the restart deletes them.
+    std::vector<std::u16string> m_busyFiles;
 };
 
 }  // namespace zeph
