@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/strings.h"
 #include "platform/machine/drives.h"
+#include "platform/machine/files.h"
 #include "platform/machine/registry.h"
 #include "report/dump_mgr.h"
 #include "report/report_context.h"
@@ -72,6 +73,9 @@ KMain::KMain(int32_t kid) : m_kid(kid) {}
 
 KMain::~KMain() {
     StopBackgroundTask();
+    for (const auto& path : m_busyFiles) {
+        platform::DeleteFile(path);
+    }
     for (const auto& folder : m_cleanupFolders) {
         CleanWorkFolder(folder);
     }

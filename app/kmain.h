@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "report/report_objects.h"
 #include "rules/install_config.h"
@@ -205,6 +206,10 @@ class KMain : public IKDetector {
     // the user did not accept).
     bool RecommendationAccepted();
     std::u16string PackagePath(int32_t index, KDlFileNode& file) const;
+    // A package file whose digest is wrong: deleted (at the next restart
+    // when busy) and never started by the run list of this run.
+    void RejectPackageFile(const std::u16string& path);
+    bool IsRejectedPackageFile(const std::u16string& path) const;
     void StartBackgroundTask();
     void StopBackgroundTask();
     void SendStep(InstallStep step, int32_t result, int32_t small = 0, int32_t medium = 0,
@@ -225,6 +230,10 @@ class KMain : public IKDetector {
     IRecommendPopup* m_recommendPopup = nullptr;  // not owned
     std::u16string m_softName;
     std::set<std::u16string> m_cleanupFolders;
+    std::set<std::u16string> m_rejectedFiles;  // lower-case paths
+    // Package files still running when they were to be deleted: tried again
+    // when the driver ends, else the restart deletes them.
+    std::vector<std::u16string> m_busyFiles;
 };
 
 }  // namespace zeph

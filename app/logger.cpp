@@ -247,13 +247,6 @@ void Logger::WriterLoop() {
 }
 
 bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) {
-    platform::File file;
-    if (platform::File::Open(m_path, platform::FileAccess::Write, platform::FileShare::ReadWrite,
-                             platform::Disposition::OpenAlways,
-                             file) != platform::WinError::Success) {
-        return false;
-    }
-    file.Seek(0, platform::SeekOrigin::End);
     std::string text;
     if (dropped != 0) {
         text += LogLinePrefix(platform::GetLocalTime());
@@ -265,8 +258,31 @@ bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) 
         text += line;
         text += "\r\n";
     }
-    file.Write(text.data(), text.size());
-    file.Close();
+    return AppendLogText(m_path, text);
+}
+
+bool AppendLogText(const std::u16string& path, std::string_view text) {
+    platform::File file;
+    if (platform::File::Open(path, platform::FileAccess::Write, platform::FileShare::ReadWrite,
+                             platform::Disposition::OpenAlways,
+                             file) != platform::WinError::Success) {
+        return false;
+    }
+    uint64_t end = 0;
+    if (file.Seek(0, platform::SeekOrigin::End, &end) != platform::WinError::Success) {
+        return false;
+    }
+    size_t written = 0;
+    if (file.Write(text.data(), text.size(), &written) != platform::WinError::Success ||
+        written != text.size()) {
+        // A full disk: the lines stay pending, and no half line is left for
+        // the next pass to append to.
+        if (written != 0 && file.Seek(static_cast<int64_t>(end), platform::SeekOrigin::Begin) ==
+                                platform::WinError::Success) {
+            file.SetEndOfFile();
+        }
+        return false;
+    }
     return true;
 }
 

@@ -188,6 +188,12 @@ bool UpdateChecker::LaunchUpdate(const std::u16string& commandLine) {
     if (target.empty() || !platform::FileExists(target)) {
         return false;
     }
+    // Proven again right before the start: a verified memo says nothing of
+    // the file at the target path, and the file may have been replaced
+    // since the check.
+    if (!CheckFileMd5(target, m_md5)) {
+        return false;
+    }
     return StartProcess(0, target, FormatW(u"%s -update:0", commandLine.c_str()), kWaitForever);
 }
 

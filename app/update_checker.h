@@ -66,7 +66,8 @@ class UpdateChecker {
     // True when a verified newer build is ready at TargetPath().
     bool CheckForUpdate();
     // Starts the newer build hidden with "<commandLine> -update:0" and waits
-    // for it to end. True when it was started.
+    // for it to end. Only a file at the target path whose MD5 is the
+    // document's is started. True when it was started.
     bool LaunchUpdate(const std::u16string& commandLine);
 
     std::u16string TargetPath() const;

@@ -46,12 +46,8 @@ bool StartProcess(int32_t show, const std::u16string& path, const std::u16string
 }
 
 bool StartInUserSession(const std::u16string& path, const std::u16string& params, int32_t show) {
-    const bool version6 = platform::GetOsVersion().major == 6;
     UserToken token;
-    if (GetActiveUserToken(token, version6 ? TokenForm::Linked : TokenForm::Plain) != 0) {
-        return false;
-    }
-    if (!IsAdminToken(token) && GetTokenInActiveSession(token) != 0) {
+    if (GetTokenInActiveSession(token) != 0) {
         return false;
     }
     return Start(ProcessCommandLine(path, params), ShowOrHide(show), token.startAs);

@@ -1,7 +1,7 @@
 // Starting a program from a file path and a parameter text, as every start
-// of the installer forms it: "\"path\" params". The session starts prefer
-// the interactive user's account, so that an installer running with other
-// rights starts a package as the person at the desk.
+// of the installer forms it: "\"path\" params". A package runs in the
+// interactive user's session either with the installer's rights
+// (StartInUserSession) or as the person at the desk (StartAsSessionUser).
 #pragma once
 
 #include <cstdint>
@@ -21,10 +21,12 @@ std::u16string ProcessCommandLine(const std::u16string& path, const std::u16stri
 bool StartProcess(int32_t show, const std::u16string& path, const std::u16string& params,
                   uint32_t waitMs);
 
-// As the active session's user (the administrator's form where the system
-// has one); when that user does not administer the machine, as this
-// process's own user placed in the session. False when there is no session
-// user or the start failed.
+// With this process's own rights, in the active session. A user's
+// membership of an administrators' group gives that user's own processes no
+// rights here, so an installer running as root starts the package as root
+// whoever sits at the desk; one running as a user starts it as that user.
+// False when the installer runs as root and there is no session user, or the
+// start failed.
 bool StartInUserSession(const std::u16string& path, const std::u16string& params, int32_t show);
 
 // As the active session's user, without the administrator test. The show

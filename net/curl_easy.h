@@ -23,6 +23,10 @@ inline constexpr size_t kMaxReplyBytes = 32 * 1024 * 1024;
 // default, so that a file is written in fewer, larger pieces.
 inline constexpr long kReceiveBuffer = 512 * 1024;
 
+// Redirects a request follows before it fails: enough for a mirror that
+// hands on to a CDN, not a loop.
+inline constexpr long kMaxRedirects = 10;
+
 // curl_easy_init after libcurl's global set-up, which runs once per process
 // whatever thread comes first. Null when libcurl cannot make a handle. The
 // handle uses no proxy (not even one from the environment) until ApplyProxy

@@ -31,6 +31,11 @@ int32_t KDowloadCallback::OnProgress(int32_t totalLength, double fraction, int32
     if (Flags().delayedDownload) {
         return 0;
     }
+    if (fraction < m_lastFraction) {
+        // A new transfer began (the next file, or a resumed attempt counting
+        // from its own start): its progress is measured from nothing again.
+        m_lastFraction = 0;
+    }
     const int scale = Scale();
     const uint32_t now = m_tickCount();
     const uint32_t elapsed = now - m_lastTick;

@@ -42,11 +42,12 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
         .Write(SinkWrite, &sink)
         .Progress(SinkProgress, &sink)
         .Long(CURLOPT_FOLLOWLOCATION, 1)
+        .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Long(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     if (options.Result() != CURLE_OK) {
         return options.Result();
     }
-    if (const int proxy = ApplyProxy(handle.get()); proxy != 0) {
+    if (const int proxy = ApplyProxy(handle.get(), ansiUrl); proxy != 0) {
         return proxy;
     }
     if (sink.Open() != kSOk) {

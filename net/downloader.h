@@ -68,7 +68,8 @@ class IWindowMessagePoster {
 // The main window's progress callback: posts `message` with wParam = the
 // part of the bar filled (of 100, or of 20 when the download fills only the
 // first fifth) and lParam = the speed in bytes per millisecond, at most once
-// per 80 ms and only when the fraction grew. While the process flag
+// per 80 ms and only when the fraction grew; a fraction below the last one
+// starts a new transfer (the next file) from nothing. While the process flag
 // delayedDownload is set it posts nothing. A non-zero cancel flag aborts the
 // transfer.
 class KDowloadCallback : public IDownloadCallback {
@@ -163,8 +164,8 @@ struct DownloadLimits {
     void (*pause)(uint32_t milliseconds) = nullptr;  // the wait; platform::Sleep when null
 };
 
-// Learns task.totalLength with a HEAD request (no proxy). Ok, InvalidTask,
-// ProbeFailed or NoContentLength.
+// Learns task.totalLength with a HEAD request through the user's proxy. Ok,
+// InvalidTask, ProbeFailed or NoContentLength.
 DownloadCode GetDownloadFileLength(DownloadTask& task, long timeoutSeconds = 120);
 
 // One attempt on the task's handle, from task.currentSize on, appending to
@@ -174,7 +175,8 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds = 
 
 // The resumable downloader: up to 605 attempts of at most 10 seconds, each
 // continuing from the bytes already written, 500 ms apart except right after
-// a time-out. No proxy.
+// a time-out. Every attempt goes through the user's proxy; the probe and the
+// attempts follow up to kMaxRedirects redirects.
 class KCurlDownloader {
   public:
     KCurlDownloader() = default;

@@ -27,9 +27,20 @@ constexpr Field kFields[] = {
     {u"chat", &Endpoints::chat},           {u"vip_chat", &Endpoints::vip_chat},
 };
 
+// A bare "host[:port]" is reached over plain HTTP; an entry that names its
+// scheme ("https://host[:port]") keeps it.
 std::u16string Http(std::u16string_view host, std::u16string_view pathAndQuery) {
-    std::u16string url = u"http://";
-    url += host;
+    std::u16string url;
+    if (AsciiStartsWithIgnoreCase(host, u"https://") ||
+        AsciiStartsWithIgnoreCase(host, u"http://")) {
+        url = host;
+        while (!url.empty() && url.back() == u'/') {
+            url.pop_back();
+        }
+    } else {
+        url = u"http://";
+        url += host;
+    }
     url += pathAndQuery;
     return url;
 }

@@ -4,8 +4,9 @@
 // the environment variable ZEPH_ENDPOINTS names an INI file, its
 // [endpoints] section replaces the entries it names (an empty value means no
 // server); tests and the demo point the installer at 127.0.0.1 that way.
-// Hosts are "host[:port]"; website, download_site, chat and vip_chat are
-// URLs.
+// Hosts are "host[:port]", reached over plain HTTP, or "https://host[:port]"
+// for HTTPS (libcurl then checks the server's certificate against the
+// system's authorities); website, download_site, chat and vip_chat are URLs.
 #pragma once
 
 #include <array>

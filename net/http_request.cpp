@@ -43,7 +43,8 @@ int PlainPost(const std::u16string& url, const char* body, size_t length, const 
         .Long(CURLOPT_CONNECTTIMEOUT, timeoutSeconds)
         .Write(BoundedBuffer::Write, &buffer);
     long status = 0;
-    if (options.Result() != CURLE_OK || curl_easy_perform(handle.get()) != CURLE_OK ||
+    if (options.Result() != CURLE_OK || ApplyProxy(handle.get(), ansiUrl) != 0 ||
+        curl_easy_perform(handle.get()) != CURLE_OK ||
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
         // A half-received answer is no answer: callers take any non-empty
         // reply as the service's.
@@ -76,11 +77,12 @@ int HttpGet(const std::u16string& url, std::string& body) {
         .Long(CURLOPT_CONNECTTIMEOUT, 10)
         .Write(BoundedBuffer::Write, &buffer)
         .Long(CURLOPT_FOLLOWLOCATION, 1)
+        .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Offset(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (options.Result() != CURLE_OK) {
         return options.Result();
     }
-    if (const int proxy = ApplyProxy(handle.get()); proxy != 0) {
+    if (const int proxy = ApplyProxy(handle.get(), ansiUrl); proxy != 0) {
         return proxy;
     }
     const CURLcode performed = curl_easy_perform(handle.get());
@@ -121,7 +123,7 @@ int HttpPost(const std::u16string& url, const void* data, size_t length, std::st
     if (options.Result() != CURLE_OK) {
         return options.Result();
     }
-    if (const int proxy = ApplyProxy(handle.get()); proxy != 0) {
+    if (const int proxy = ApplyProxy(handle.get(), ansiUrl); proxy != 0) {
         return proxy;
     }
     const CURLcode performed = curl_easy_perform(handle.get());
@@ -140,22 +142,22 @@ int HttpPost(const std::u16string& url, const void* data, size_t length, std::st
     return static_cast<int>(status);
 }
 
-int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply) {
+int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply,
+                  long timeoutSeconds) {
     HeaderList headers;
     headers.Append("Content-Type: application/octet-stream");
     headers.Append("User-Agent: Mozilla/4.0");
-    // The limits of both city lookups are seconds, as libcurl counts them.
-    return PlainPost(url, BodyPointer(data), length, headers, 5000, reply);
+    return PlainPost(url, BodyPointer(data), length, headers, timeoutSeconds, reply);
 }
 
 int HttpPostEmpty(const std::u16string& url, const std::vector<std::string>& headerLines,
-                  std::string& reply) {
+                  std::string& reply, long timeoutSeconds) {
     HeaderList headers;
     headers.Append("User-Agent: Mozilla/4.0");
     for (const std::string& line : headerLines) {
         headers.Append(line);
     }
-    return PlainPost(url, "", 0, headers, 10000, reply);
+    return PlainPost(url, "", 0, headers, timeoutSeconds, reply);
 }
 
 }  // namespace zeph::net

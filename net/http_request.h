@@ -30,14 +30,21 @@ int HttpGet(const std::u16string& url, std::string& body);
 // handle; or the HTTP status when it is not 200 (reply then stays empty).
 int HttpPost(const std::u16string& url, const void* data, size_t length, std::string& reply);
 
-// Plain POSTs of the city lookups, without proxy or redirects. The result is
-// the HTTP status of the reply, or 0 when the URL is empty, no handle could
-// be made or any step failed before a status was read; reply receives the
-// answer's body.
-int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply);
+// The time limit of one city request (connecting included). The look-ups
+// run inside condition evaluation on the install driver's thread, so a
+// silent service must not hold the install.
+inline constexpr long kCityRequestSeconds = 15;
+
+// Plain POSTs of the city lookups, through the user's proxy, without
+// redirects, each limited to `timeoutSeconds` (connecting included). The
+// result is the HTTP status of the reply, or 0 when the URL is empty, no
+// handle could be made or any step failed (the limit included) before a
+// status was read; reply receives the answer's body.
+int HttpPostBytes(const std::u16string& url, const void* data, size_t length, std::string& reply,
+                  long timeoutSeconds = kCityRequestSeconds);
 // The same with an empty body and the caller's header lines after
 // "User-Agent: Mozilla/4.0".
 int HttpPostEmpty(const std::u16string& url, const std::vector<std::string>& headerLines,
-                  std::string& reply);
+                  std::string& reply, long timeoutSeconds = kCityRequestSeconds);
 
 }  // namespace zeph::net

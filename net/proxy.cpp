@@ -25,7 +25,7 @@ std::u16string ReadText(const platform::RegKey& key, std::u16string_view name) {
     return text;
 }
 
-ProxySettings ReadSystemProxy() {
+ProxySettings ReadSystemProxy(RequestScheme scheme) {
     platform::RegKey key;
     if (platform::RegKey::Open(platform::Hive::CurrentUser, kInternetSettings,
                                platform::RegAccess::Read, platform::RegView::Default,
@@ -39,37 +39,76 @@ ProxySettings ReadSystemProxy() {
     if (server.empty()) {
         return {};
     }
-    return ParseSystemProxy(server);
+    return ParseSystemProxy(server, scheme);
 }
 
-}  // namespace
-
-ProxySettings ParseSystemProxy(std::u16string_view proxyServer) {
-    ProxySettings settings;
-    std::u16string text = AsciiLower(proxyServer);
-    settings.type = ProxyMode::Http;
-    if (const size_t socks = text.find(u"socks="); socks != std::u16string::npos) {
-        settings.type = ProxyMode::Socks;
-        text = text.substr(socks + 6);
-    } else if (const size_t http = text.find(u"http="); http != std::u16string::npos) {
-        text = text.substr(http + 5);
-    }
-    // The rest runs to the end of the text ("1080;http=..."); the port
-    // conversion reads only its leading digits.
-    if (const size_t colon = text.find(u':'); colon != std::u16string::npos) {
-        settings.host = text.substr(0, colon);
-        settings.port = StrToIntW(std::u16string_view(text).substr(colon + 1));
+// Splits "host:port" (the port's leading digits; 0 or none is 80).
+void SetHostAndPort(std::u16string_view text, ProxySettings& settings) {
+    if (const size_t colon = text.find(u':'); colon != std::u16string_view::npos) {
+        settings.host = std::u16string(text.substr(0, colon));
+        settings.port = StrToIntW(text.substr(colon + 1));
     } else {
-        settings.host = text;
+        settings.host = std::u16string(text);
         settings.port = 0;
     }
     if (settings.port == 0) {
         settings.port = 80;
     }
-    return settings;
 }
 
-ProxySettings ReadProxySettings() {
+std::u16string_view TrimBlanks(std::u16string_view text) {
+    while (!text.empty() && text.front() == u' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == u' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+RequestScheme SchemeOf(std::string_view url) {
+    constexpr std::string_view kHttps = "https://";
+    return url.size() >= kHttps.size() &&
+                   AsciiEqualsIgnoreCase(url.substr(0, kHttps.size()), kHttps)
+               ? RequestScheme::Https
+               : RequestScheme::Http;
+}
+
+ProxySettings ParseSystemProxy(std::u16string_view proxyServer, RequestScheme scheme) {
+    ProxySettings settings;
+    const std::u16string text = AsciiLower(proxyServer);
+    if (const size_t socks = text.find(u"socks="); socks != std::u16string::npos) {
+        // The rest runs to the end of the text ("1080;http=..."); the port
+        // conversion reads only its leading digits.
+        settings.type = ProxyMode::Socks;
+        SetHostAndPort(std::u16string_view(text).substr(socks + 6), settings);
+        return settings;
+    }
+    if (text.find(u'=') == std::u16string::npos) {
+        settings.type = ProxyMode::Http;
+        SetHostAndPort(text, settings);
+        return settings;
+    }
+    const std::u16string_view wanted = scheme == RequestScheme::Https ? u"https" : u"http";
+    std::u16string_view rest = text;
+    while (!rest.empty()) {
+        const size_t semicolon = rest.find(u';');
+        const std::u16string_view entry = rest.substr(0, semicolon);
+        rest = semicolon == std::u16string_view::npos ? std::u16string_view()
+                                                      : rest.substr(semicolon + 1);
+        const size_t equals = entry.find(u'=');
+        if (equals != std::u16string_view::npos && TrimBlanks(entry.substr(0, equals)) == wanted) {
+            settings.type = ProxyMode::Http;
+            SetHostAndPort(TrimBlanks(entry.substr(equals + 1)), settings);
+            return settings;
+        }
+    }
+    return {};  // a list without an entry for this scheme: no proxy for it
+}
+
+ProxySettings ReadProxySettings(RequestScheme scheme) {
     platform::RegKey key;
     const std::u16string path = FormatW(std::u16string(kSuiteKey).c_str(), kProductNumber);
     if (platform::RegKey::Open(platform::Hive::CurrentUser, path, platform::RegAccess::Read,
@@ -81,7 +120,7 @@ ProxySettings ReadProxySettings() {
     ProxySettings settings;
     switch (static_cast<ProxyMode>(mode)) {
         case ProxyMode::System:
-            settings = ReadSystemProxy();
+            settings = ReadSystemProxy(scheme);
             break;
         case ProxyMode::Http:
         case ProxyMode::Socks:
@@ -104,11 +143,11 @@ ProxySettings ReadProxySettings() {
     return settings;
 }
 
-int ApplyProxy(CURL* handle) {
+int ApplyProxy(CURL* handle, std::string_view url) {
     if (handle == nullptr) {
         return 0;
     }
-    const ProxySettings settings = ReadProxySettings();
+    const ProxySettings settings = ReadProxySettings(SchemeOf(url));
     if (settings.host.empty()) {
         return 0;
     }

@@ -1,4 +1,5 @@
-// The user's proxy, applied to a libcurl handle right before a transfer.
+// The user's proxy, applied to a libcurl handle right before every transfer
+// (downloads, their header probes, small requests and the city look-ups).
 //
 // The suite keeps per-user proxy settings under HKCU
 // "Software\Tarnwell\Zandrel\0"; its mode 1 defers to the system proxy of
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zeph::net {
 
@@ -33,17 +35,28 @@ struct ProxySettings {
     std::u16string password;
 };
 
-// The settings of the current profile's registry (an empty host when no
-// proxy applies).
-ProxySettings ReadProxySettings();
+// The scheme of the request a proxy is chosen for: the system proxy may name
+// one per scheme.
+enum class RequestScheme : uint8_t { Http, Https };
+// Https for a URL that starts with "https://" (any case), else Http.
+RequestScheme SchemeOf(std::string_view url);
 
-// The system proxy from an Internet Settings "ProxyServer" text: an HTTP
-// proxy, or SOCKS when the text names "socks=". Lower-cases the text.
-ProxySettings ParseSystemProxy(std::u16string_view proxyServer);
+// The settings of the current profile's registry for a request of `scheme`
+// (an empty host when no proxy applies).
+ProxySettings ReadProxySettings(RequestScheme scheme = RequestScheme::Http);
 
-// Sets the proxy options on `handle`. 0 when no proxy applies or every option
-// was set; otherwise the libcurl code of the first option that failed. A null
-// handle gives 0.
-int ApplyProxy(CURL* handle);
+// The system proxy from an Internet Settings "ProxyServer" text, for a
+// request of `scheme`. Lower-cases the text. "socks=host:port" anywhere in
+// it is a SOCKS proxy for every scheme; otherwise a list of "scheme=host:port"
+// entries (";" between them) gives the entry of the request's scheme, and no
+// proxy when it has none; a text without "=" is an HTTP proxy for every
+// scheme.
+ProxySettings ParseSystemProxy(std::u16string_view proxyServer,
+                               RequestScheme scheme = RequestScheme::Http);
+
+// Sets the proxy options for a request to `url` on `handle`. 0 when no
+// proxy applies or every option was set; otherwise the libcurl code of the
+// first option that failed. A null handle gives 0.
+int ApplyProxy(CURL* handle, std::string_view url);
 
 }  // namespace zeph::net

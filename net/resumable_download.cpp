@@ -5,6 +5,7 @@
 #include "base/numbers.h"
 #include "net/curl_easy.h"
 #include "net/downloader.h"
+#include "net/proxy.h"
 #include "platform/machine/clock.h"
 
 namespace zeph::net {
@@ -89,13 +90,20 @@ DownloadCode GetDownloadFileLength(DownloadTask& task, long timeoutSeconds) {
         .Long(CURLOPT_HEADER, 1)
         .Long(CURLOPT_NOBODY, 1)
         .Long(CURLOPT_TIMEOUT, timeoutSeconds)
+        .Long(CURLOPT_FOLLOWLOCATION, 1)
+        .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Write(BoundedBuffer::Write, &buffer);
-    if (options.Result() != CURLE_OK || curl_easy_perform(handle.get()) != CURLE_OK ||
-        headerText.empty()) {
+    if (options.Result() != CURLE_OK || ApplyProxy(handle.get(), url) != 0 ||
+        curl_easy_perform(handle.get()) != CURLE_OK || headerText.empty()) {
         return DownloadCode::ProbeFailed;
     }
-    // The status is not checked: any reply with a length will do.
-    const std::optional<std::string> value = FindContentLength(headerText);
+    // The status is not checked: any reply with a length will do. After
+    // redirects the text holds every reply's headers; the file's are last.
+    std::string_view lastReply = headerText;
+    if (const size_t last = lastReply.rfind("\r\n\r\nHTTP/"); last != std::string_view::npos) {
+        lastReply.remove_prefix(last + 4);
+    }
+    const std::optional<std::string> value = FindContentLength(lastReply);
     if (!value || value->empty()) {
         return DownloadCode::NoContentLength;
     }
@@ -116,10 +124,15 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds) {
         .Long(CURLOPT_NOSIGNAL, 1)
         .Write(TaskWrite, &task)
         .Progress(TaskProgress, &task)
+        .Long(CURLOPT_FOLLOWLOCATION, 1)
+        .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Offset(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(task.currentSize))
         .Long(CURLOPT_BUFFERSIZE, kReceiveBuffer);
     if (options.Result() != CURLE_OK) {
         return options.Result();
+    }
+    if (const int proxy = ApplyProxy(handle, url); proxy != 0) {
+        return proxy;
     }
     const CURLcode result = curl_easy_perform(handle);
     httpStatus = ResponseCode(handle, 200);

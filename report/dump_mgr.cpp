@@ -59,6 +59,10 @@ KDumpMgr::~KDumpMgr() {
         platform::RemoveCrashHandler();
         m_installed = false;
     }
+    if (!m_recordFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_recordFolder, ignored);  // only when empty
+    }
 }
 
 bool KDumpMgr::Install() {
@@ -104,10 +108,17 @@ bool KDumpMgr::Install(const Options& options) {
     m_uptimeOffset = dumpStart + offsets.uptimeSeconds;
     m_tickOffset = platform::TickOffsetFromMonotonic();
 
-    const std::string folder = options.recordFolder.empty() ? TempFolder() : options.recordFolder;
-    m_recordPath = (std::filesystem::path(folder) /
-                    ("zeph-crash-" + std::to_string(platform::GetCurrentProcessId()) + ".rec"))
-                       .string();
+    // A folder of our own: in a shared temporary folder a predictable name
+    // could be taken beforehand, or be a link to a file of someone else's.
+    const std::string parent = options.recordFolder.empty() ? TempFolder() : options.recordFolder;
+    m_recordFolder = platform::MakePrivateFolder(parent, kCrashFolderPrefix);
+    if (m_recordFolder.empty()) {
+        return false;
+    }
+    m_recordPath =
+        (std::filesystem::path(m_recordFolder) /
+         (kCrashFilePrefix + std::to_string(platform::GetCurrentProcessId()) + kCrashFileSuffix))
+            .string();
     m_posterProgram = options.posterProgram.empty() ? kSelfExecutable : options.posterProgram;
     const std::u16string url = options.url.empty() ? net::TelemetryUrl() : options.url;
     m_posterArgs = {m_posterProgram, kPostCrashRecordSwitch, m_recordPath, U8(url)};
@@ -190,7 +201,8 @@ void KDumpMgr::OnCrash(const platform::CrashEvent& event, void* context) {
     const uint64_t ticks = safe::MonotonicMs() + static_cast<uint64_t>(self->m_tickOffset);
     self->Patch(event, static_cast<uint32_t>(safe::UnixTime()),
                 static_cast<uint32_t>(ticks / 1000));
-    if (safe::WriteFile(self->m_recordPath.c_str(), self->m_record.data(), self->m_record.size())) {
+    if (safe::WriteNewFile(self->m_recordPath.c_str(), self->m_record.data(),
+                           self->m_record.size())) {
         safe::RunAndWait(self->m_posterProgram.c_str(), self->m_posterArgv.data(),
                          self->m_posterTimeoutMs);
     }

@@ -44,7 +44,8 @@ class KDumpMgr {
         std::string posterProgram;
         // Where the record goes; empty: the telemetry endpoint.
         std::u16string url;
-        // A host folder for the record file; empty: the temporary folder.
+        // The host folder in which the record's private folder is made;
+        // empty: the temporary folder.
         std::string recordFolder;
         uint32_t posterTimeoutMs = 15000;
     };
@@ -94,6 +95,7 @@ class KDumpMgr {
     size_t m_addressOffset = 0;
     size_t m_uptimeOffset = 0;
     int64_t m_tickOffset = 0;
+    std::string m_recordFolder;  // private to this user, made by Install
     std::string m_recordPath;
     std::string m_posterProgram;
     std::vector<std::string> m_posterArgs;

@@ -100,21 +100,22 @@ void KCheckParser::Parse(const tinyxml2::XMLElement& check) {
     }
 }
 
-int KCheckParser::EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value,
-                               IEvaluationObserver* observer) {
+KCheckParser::ItemLookup KCheckParser::EvaluateItem(int32_t itemId, std::u16string& leafExpression,
+                                                    bool& value, IEvaluationObserver* observer) {
     for (const auto& item : m_items) {
         if (!item) {
-            return 0;
+            return ItemLookup::NotFound;
         }
         if (item->id != itemId) {
             continue;
         }
         std::u16string expression;
         if (!item->Evaluate(expression, observer)) {
-            return 0;
+            return ItemLookup::NotFound;
         }
         bool result = false;
-        const bool wellFormed = EvaluateBoolExpression(expression, result) == ExpressionResult::Ok;
+        const ExpressionResult evaluated = EvaluateBoolExpression(expression, result);
+        const bool wellFormed = evaluated == ExpressionResult::Ok;
         if (observer != nullptr) {
             observer->OnItemEvaluated(*item, expression,
                                       !wellFormed ? ItemOutcome::Malformed
@@ -124,11 +125,14 @@ int KCheckParser::EvaluateItem(int32_t itemId, std::u16string& leafExpression, b
         if (wellFormed) {
             leafExpression = std::move(expression);
             value = result;
-            return 1;
+            return ItemLookup::Found;
+        }
+        if (evaluated == ExpressionResult::TooDeep) {
+            return ItemLookup::TooDeep;
         }
         // A malformed one gives way to the next item of the same id.
     }
-    return 0;
+    return ItemLookup::NotFound;
 }
 
 }  // namespace zeph

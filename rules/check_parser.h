@@ -47,12 +47,21 @@ class KCheckParser {
     // balanced expression text is dropped; items of equal id are all kept.
     void Parse(const tinyxml2::XMLElement& check);
 
+    enum class ItemLookup : int32_t {
+        NotFound = 0,
+        Found = 1,
+        // Past the nesting bound nothing is known of the item: the condition
+        // over it is malformed rather than true.
+        TooDeep = 2,
+    };
+
     // The first item of that id that evaluates to a well-formed expression:
-    // 1 with its leaf expression and value; 0 when there is none (or an item
-    // of that id failed to evaluate). `observer` (may be null) hears each
-    // item tried and its leaves.
-    int EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value,
-                     IEvaluationObserver* observer = nullptr);
+    // Found with its leaf expression and value; NotFound when there is none
+    // (or an item of that id failed to evaluate); TooDeep as soon as an item
+    // of that id nests parentheses past kMaxExpressionDepth. `observer` (may
+    // be null) hears each item tried and its leaves.
+    ItemLookup EvaluateItem(int32_t itemId, std::u16string& leafExpression, bool& value,
+                            IEvaluationObserver* observer = nullptr);
 
     const std::vector<std::unique_ptr<KCheckItem>>& Items() const { return m_items; }
     void AddItem(std::unique_ptr<KCheckItem> item) { m_items.push_back(std::move(item)); }

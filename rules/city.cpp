@@ -2,12 +2,14 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
 #include "base/strings.h"
 #include "net/endpoints.h"
 #include "net/http_request.h"
+#include "platform/machine/clock.h"
 #include "rules/ansi_text.h"
 #include "rules/city_protocol.h"
 #include "rules/machine_identity.h"
@@ -20,18 +22,27 @@ std::u16string g_cityRecord;
 
 }  // namespace
 
-bool CityRecord(std::u16string& record) {
+bool CityRecord(std::u16string& record, const CityLookupLimits& limits) {
     const CityRequest request = EncodeCityRequest(WideToAnsi(GetPartnerMachineId()));
     const net::Endpoints& endpoints = net::GetEndpoints();
     const std::u16string* hosts[] = {&endpoints.city1, &endpoints.city2, &endpoints.city3};
     const auto urls = net::CityInfoUrls();
+    auto clock = limits.clockMs != nullptr ? limits.clockMs : &platform::GetTickCount64;
+    const uint64_t deadline = clock() + static_cast<uint64_t>(limits.lookupSeconds) * 1000;
     std::string answer;
     for (size_t i = 0; i < urls.size() && answer.empty(); ++i) {
         if (hosts[i]->empty()) {
             continue;  // no server configured there
         }
+        const uint64_t now = clock();
+        if (now >= deadline) {
+            break;
+        }
+        // Whole seconds, as libcurl counts them; never more than is left.
+        const long left = static_cast<long>((deadline - now + 999) / 1000);
+        const long limit = std::min(limits.requestSeconds, left);
         // An error page is not the service's answer: the next one is asked.
-        if (net::HttpPostBytes(urls[i], request.data(), request.size(), answer) != 200) {
+        if (net::HttpPostBytes(urls[i], request.data(), request.size(), answer, limit) != 200) {
             answer.clear();
         }
     }

@@ -91,8 +91,13 @@ ConditionResult KInstallConfigMgr::CheckCondition(const char* condition, int32_t
         std::u16string leafExpression;
         bool value = false;
         bool result = true;  // a missing or failing item counts as true
-        const bool found =
-            m_checkParser && m_checkParser->EvaluateItem(itemId, leafExpression, value, observer);
+        const KCheckParser::ItemLookup lookup =
+            m_checkParser ? m_checkParser->EvaluateItem(itemId, leafExpression, value, observer)
+                          : KCheckParser::ItemLookup::NotFound;
+        if (lookup == KCheckParser::ItemLookup::TooDeep) {
+            return finish(output, ConditionResult::Malformed);
+        }
+        const bool found = lookup == KCheckParser::ItemLookup::Found;
         if (found) {
             result = negate ? !value : value;
         }

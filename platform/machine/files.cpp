@@ -105,6 +105,56 @@ bool DeletionRefused(const std::string& host) {
     return refused;
 }
 
+// Windows keeps a running program's file from being deleted; Linux does
+// not, and a script's interpreter opens the file only some time after it
+// was started. So a file that a running process has as its program, or
+// names among its first arguments (the script an interpreter runs), is busy.
+// Only files with a run bit are looked for: nothing else can be running.
+bool RunningProgramUses(const struct stat& file) {
+    if (!S_ISREG(file.st_mode) || (file.st_mode & 0111) == 0) {
+        return false;
+    }
+    constexpr int kArgumentsLooked = 4;
+    const auto same = [&](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev &&
+               st.st_ino == file.st_ino;
+    };
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return false;
+    }
+    bool used = false;
+    while (!used) {
+        const dirent* entry = ::readdir(proc);
+        if (entry == nullptr) {
+            break;
+        }
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+            continue;
+        }
+        const std::string base = std::string("/proc/") + entry->d_name;
+        if (same(base + "/exe")) {
+            used = true;
+            break;
+        }
+        std::string arguments;
+        if (ReadHostFile(base + "/cmdline", arguments) != 0) {
+            continue;
+        }
+        // Past the program's own name, NUL-separated.
+        size_t at = arguments.find('\0');
+        for (int i = 0; i < kArgumentsLooked && at != std::string::npos && !used; ++i) {
+            const size_t start = at + 1;
+            at = arguments.find('\0', start);
+            const std::string argument = arguments.substr(start, at - start);
+            used = !argument.empty() && argument[0] == '/' && same(argument);
+        }
+    }
+    ::closedir(proc);
+    return used;
+}
+
 bool ParentExists(const std::string& host) {
     const size_t slash = host.find_last_of('/');
     if (slash == std::string::npos) {
@@ -391,7 +441,7 @@ WinError DeleteFile(std::u16string_view path) {
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode))) {
         return WinError::AccessDenied;
     }
-    if (DeletionRefused(host)) {
+    if (DeletionRefused(host) || RunningProgramUses(st)) {
         return WinError::SharingViolation;
     }
     if (::unlink(host.c_str()) != 0) {
@@ -427,7 +477,7 @@ WinError DeleteHostTree(const std::string& host) {
         return ErrorFor(errno, host);
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (DeletionRefused(host)) {
+        if (DeletionRefused(host) || RunningProgramUses(st)) {
             return WinError::SharingViolation;
         }
         return ::unlink(host.c_str()) == 0 ? WinError::Success : ErrorFor(errno, host);

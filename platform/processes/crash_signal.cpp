@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/machine/clock.h"
 
@@ -199,6 +201,32 @@ int64_t TickOffsetFromMonotonic() {
            static_cast<int64_t>(signal_safe::MonotonicMs());
 }
 
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
+    std::string pattern = parent;
+    if (!pattern.empty() && pattern.back() != '/') {
+        pattern += '/';
+    }
+    pattern += prefix + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    // mkdtemp makes the folder with mode 0700.
+    if (::mkdtemp(buffer.data()) == nullptr) {
+        return {};
+    }
+    return std::string(buffer.data());
+}
+
+bool IsPrivateFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool IsOwnRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 namespace signal_safe {
 
 int64_t UnixTime() {
@@ -224,8 +252,8 @@ void SleepMs(uint32_t milliseconds) {
     }
 }
 
-bool WriteFile(const char* hostPath, const void* data, size_t size) {
-    const int fd = open(hostPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+bool WriteNewFile(const char* hostPath, const void* data, size_t size) {
+    const int fd = open(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return false;
     }

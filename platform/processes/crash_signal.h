@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zeph::platform {
 
@@ -40,14 +41,25 @@ uint32_t ExceptionCodeForSignal(int signal, int signalCode);
 // (GetTickCount64). Not signal-safe: take it beforehand.
 int64_t TickOffsetFromMonotonic();
 
+// The crash record's folder: made fresh under `parent` as `prefix` plus six
+// random characters, mode 0700, so no other user can place or swap a file in
+// it. The folder's host path, or empty when it cannot be made.
+std::string MakePrivateFolder(const std::string& parent, const std::string& prefix);
+// True for a folder (not a link to one) owned by this process's user that
+// only that user may enter.
+bool IsPrivateFolder(const std::string& path);
+// True for a regular file (not a link) owned by this process's user.
+bool IsOwnRegularFile(const std::string& path);
+
 namespace signal_safe {
 
 int64_t UnixTime();
 uint64_t MonotonicMs();
 int ThreadId();
 void SleepMs(uint32_t milliseconds);
-// Creates or replaces a host file (mode 0600) with the bytes.
-bool WriteFile(const char* hostPath, const void* data, size_t size);
+// Creates a new host file (mode 0600) with the bytes. Fails when anything,
+// a link included, is at the path already.
+bool WriteNewFile(const char* hostPath, const void* data, size_t size);
 // Starts `program` with `argv` (null-terminated) and this process's
 // environment and waits up to `timeoutMs` for it. Its exit code, or -1 when
 // it could not start, did not end in time (it is left running) or was ended

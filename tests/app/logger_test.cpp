@@ -1,7 +1,10 @@
 #include "app/logger.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "platform/machine/system_info.h"
 #include "platform/processes/process.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace zeph {
 namespace {
@@ -304,6 +308,42 @@ TEST_F(LoggerTest, LinesWaitWhileTheFileCannotBeOpenedAndTheQueueIsBounded) {
     EXPECT_GT(dropped, 0u);
     EXPECT_EQ(kept + dropped, static_cast<size_t>(total) + 1);
     EXPECT_LE(kept, 2 * Logger::kMaxQueuedLines + 1);
+}
+
+// A full disk: the text goes in whole or not at all, and the caller hears of
+// it (the writer keeps the lines pending and writes them, or the count of
+// those it had to drop, once the disk has room again).
+TEST_F(LoggerTest, AFailedOrShortWriteLeavesNoPartOfTheText) {
+    namespace fs = std::filesystem;
+    const auto host = platform::ToHostPath(path);
+    ASSERT_TRUE(host.has_value());
+    ASSERT_TRUE(AppendLogText(path, "first\r\n"));
+
+    // No room at all.
+    fs::rename(*host, *host + ".kept");
+    fs::create_symlink("/dev/full", *host);
+    EXPECT_FALSE(AppendLogText(path, "lost?\r\n"));
+    fs::remove(*host);
+    fs::rename(*host + ".kept", *host);
+
+    // Room for part of the text only: the file may not grow past 20 bytes.
+    struct sigaction ignore = {};
+    struct sigaction previousAction = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit previousLimit = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit limit = previousLimit;
+    limit.rlim_cur = 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool shortWrite = AppendLogText(path, "a line longer than the room left\r\n");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    sigaction(SIGXFSZ, &previousAction, nullptr);
+    EXPECT_FALSE(shortWrite);
+    EXPECT_EQ(test::ReadFile(*host), "first\r\n");
+
+    EXPECT_TRUE(AppendLogText(path, "second\r\n"));
+    EXPECT_EQ(test::ReadFile(*host), "first\r\nsecond\r\n");
 }
 
 TEST_F(LoggerTest, StartTwiceKeepsTheFirstPath) {

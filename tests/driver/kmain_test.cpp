@@ -341,13 +341,15 @@ TEST_F(DriverTest, DigestMismatchesFailTheFileInTheDigestAndLoadPhases) {
     const std::vector<Step> expected = {
         {41, 251, 1, 0, ""}, {41, 0, 2, 0, ""}, {51, 305, 1, 0, ""}, {51, 0, 2, 0, ""}};
     EXPECT_EQ(Steps({41, 51}), expected);
-    // The guard, then the run list's item: the core file is there, only not
-    // launched as a package.
-    const std::vector<std::string> lines = PackageLines(2);
-    EXPECT_EQ(lines.size(), 2u);
+    // The file that failed its digest is gone, and the run list's item that
+    // names it is not started: only the guard ran.
+    EXPECT_FALSE(fs::exists(HostTemp() / "ZephSetup/ZephSetup_core.exe"));
+    const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
+    EXPECT_NE(log.find("ZephSetup_core.exe failed its MD5 check in this run, not started"),
+              std::string::npos);
+    const std::vector<std::string> lines = PackageLines(1);
+    EXPECT_EQ(lines.size(), 1u);
     EXPECT_TRUE(AnyLineHas(lines, "ZephSetup_guard.exe [&-rs:5]"));
-    EXPECT_TRUE(AnyLineHas(lines, "ZephSetup_core.exe [-after-install]"));
-    EXPECT_FALSE(AnyLineHas(lines, "ZephSetup_core.exe [&-rs:5]"));
 }
 
 TEST_F(DriverTest, OnlyDigestFailuresEndTheRunBeforeLoading) {
@@ -656,17 +658,37 @@ TEST_F(DriverTest, TheRecommendationPopupDecidesOverItsPackage) {
         }
         statusSeen = status.size();
     }
-    // An area to avoid shows no pop-up and launches the package.
-    Flags().evadeArea = true;
-    fs::remove(m_record);
+    // An area to avoid, or a silent run, shows no pop-up and launches the
+    // package.
+    for (const char* why : {"area to avoid", "silent"}) {
+        Flags().evadeArea = std::string_view(why) == "area to avoid";
+        Settings().silent = std::string_view(why) == "silent";
+        fs::remove(m_record);
+        RecordingWindow window;
+        KMain driver(1);
+        driver.SetRecommendPopup(&window);
+        ASSERT_EQ(driver.Init(222, 716), 0);
+        ASSERT_EQ(driver.RunDetector(kActionLoad), 0);
+        driver.Uninit();
+        EXPECT_TRUE(window.popups.empty()) << why;
+        EXPECT_EQ(PackageLines(2).size(), 2u) << why;
+    }
+}
+
+// With a scene, a file kept for the pop-up's pass is neither downloaded nor
+// checked before the pop-up: the digest phase must not fail the run for it.
+TEST_F(DriverTest, WithASceneTheDelayedFilesComeWithThePopup) {
+    FileSpec delayed = Core();
+    delayed.extra = "delaydownload=\"1\" showpop=\"1\"";
+    m_server.WriteFile("seminstall/222/716_1.xml", Document({delayed}));
+    Settings().scene = 1;
     RecordingWindow window;
     KMain driver(1);
     driver.SetRecommendPopup(&window);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    ASSERT_EQ(driver.RunDetector(kActionLoad), 0);
-    driver.Uninit();
-    EXPECT_TRUE(window.popups.empty());
-    EXPECT_EQ(PackageLines(2).size(), 2u);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+    EXPECT_EQ(window.popups.size(), 1u);
+    EXPECT_EQ(Steps({31, 41, 51}), (std::vector<Step>{{31, 0, 1, 0, ""}, {51, 0, 1, 0, ""}}));
+    EXPECT_TRUE(AnyLineHas(PackageLines(1), "ZephSetup_core.exe [&-rs:5]"));
 }
 
 }  // namespace

@@ -80,6 +80,28 @@ TEST_F(DownloadCallback, ScaleDependsOnWhoElseFillsTheBar) {
     }
 }
 
+// One callback serves every file of the run: each file moves the bar from
+// its start again.
+TEST_F(DownloadCallback, EveryFilePostsItsOwnProgress) {
+    KDowloadCallback callback(poster, kWindow, kProgress, nullptr, Suite::Installed, FakeTicks);
+    const struct {
+        uint32_t now;
+        double fraction;
+    } calls[] = {
+        {1000, 0.5}, {1100, 1.0},                // the first file
+        {1200, 0.0}, {1300, 0.25}, {1400, 0.5},  // the second one
+    };
+    for (const auto& c : calls) {
+        g_now = c.now;
+        callback.OnProgress(1000, c.fraction, 0);
+    }
+    std::vector<uintptr_t> parts;
+    for (const auto& message : poster.posted) {
+        parts.push_back(message.wParam);
+    }
+    EXPECT_EQ(parts, (std::vector<uintptr_t>{50, 100, 25, 50}));
+}
+
 TEST_F(DownloadCallback, AlmostDoneAtScale20FillsTheDownloadPart) {
     KDowloadCallback callback(poster, kWindow, kProgress, nullptr, Suite::NotInstalled, FakeTicks);
     EXPECT_EQ(callback.OnProgress(2000000, 0.99995, 0), 0);

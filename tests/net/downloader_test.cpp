@@ -250,6 +250,31 @@ TEST(KCurlDownloader, DownloadsAndLogsItsSteps) {
     EXPECT_DOUBLE_EQ(callback.calls.back().fraction, 1.0);
 }
 
+// Behind a redirecting host the probe and every attempt reach the file; the
+// redirect's own short page is neither its length nor its content.
+TEST(KCurlDownloader, FollowsRedirectsWithinABound) {
+    ScopedProfile profile;
+    LoopbackServer server;
+    const std::string content = PatternBytes(kSize);
+    server.ServeBytes("/cdn/pkg.exe", content);
+    server.AddFault("/pkg.exe", {.redirectTo = "/cdn/pkg.exe"});
+    server.AddFault("/cdn/pkg.exe", {.times = 1, .method = "GET", .stallAfter = 100000});
+    int result = -1;
+    EXPECT_EQ(KCurlDownloader(QuickLimits(3))
+                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, nullptr),
+              DownloadCode::Ok);
+    EXPECT_EQ(result, 206);
+    EXPECT_EQ(test::ReadFile(profile.Host("pkg.exe")), content);
+
+    // A redirect loop ends at the bound instead of going round for ever.
+    server.AddFault("/loop", {.redirectTo = "/loop"});
+    server.ServeBytes("/loop", content);
+    EXPECT_NE(KCurlDownloader(QuickLimits(1))
+                  .Download(Url(server, "/loop"), profile.Win("loop.exe"), result, nullptr),
+              DownloadCode::Ok);
+    EXPECT_LE(server.Count("/loop"), 2u * 11u);
+}
+
 TEST(KCurlDownloader, HeadWithoutLengthFailsBeforeAnyGet) {
     ScopedProfile profile;
     LoopbackServer server;

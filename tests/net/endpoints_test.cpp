@@ -58,6 +58,18 @@ TEST(Endpoints, UrlsAreFormedOnTheirHosts) {
     }
 }
 
+TEST(Endpoints, AnEntryThatNamesItsSchemeKeepsIt) {
+    Endpoints e = Sample();
+    e.update = u"https://up.test:8443";
+    e.catalogue = u"HTTPS://soft.test/";
+    e.config = u"http://conf.test";
+    SetEndpoints(e);
+    EXPECT_EQ(U8(UpdateDocumentUrl()), "https://up.test:8443/defend/o1/jcqgx.ini");
+    EXPECT_EQ(U8(SoftDetailUrl(u"7")), "HTTPS://soft.test/softmgr_v2/softdetail/7.json?ver=1");
+    EXPECT_EQ(U8(PartnerOfferUrl()), "http://conf.test/aldconfig/qqpcmgr.dat");
+    EXPECT_EQ(U8(TelemetryUrl()), "http://stat.test:9000/c/");  // a bare host stays plain HTTP
+}
+
 TEST(Endpoints, FileReplacesTheEntriesItNames) {
     test::TempDir dir;
     const auto file = dir.Write("endpoints.ini",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "base/base64.h"
 #include "net/downloader.h"
@@ -24,27 +25,39 @@ constexpr std::u16string_view kSuiteKey = u"Software\\Tarnwell\\Zandrel\\0";
 constexpr std::u16string_view kInternetSettings =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
-TEST(ParseSystemProxy, ReadsTheHttpOrSocksEntry) {
+TEST(ParseSystemProxy, TakesTheEntryOfTheRequestsScheme) {
+    constexpr auto kHttp = RequestScheme::Http;
+    constexpr auto kHttps = RequestScheme::Https;
     const struct {
         std::u16string_view text;
+        RequestScheme scheme;
         ProxyMode type;
-        std::u16string_view host;
+        std::u16string_view host;  // empty: no proxy
         int port;
     } cases[] = {
-        {u"http=10.0.0.1:8080;https=10.0.0.1:8443", ProxyMode::Http, u"10.0.0.1", 8080},
-        {u"socks=10.0.0.2:1080", ProxyMode::Socks, u"10.0.0.2", 1080},
-        {u"HTTP=Proxy.Corp:3128;SOCKS=10.0.0.3:1081", ProxyMode::Socks, u"10.0.0.3", 1081},
-        {u"proxy.corp:8000", ProxyMode::Http, u"proxy.corp", 8000},
-        {u"proxy.corp", ProxyMode::Http, u"proxy.corp", 80},
-        {u"proxy.corp:0", ProxyMode::Http, u"proxy.corp", 80},
-        {u"https=10.0.0.9:443;ftp=10.0.0.8:21", ProxyMode::Http, u"https=10.0.0.9", 443},
+        {u"http=10.0.0.1:8080;https=10.0.0.1:8443", kHttp, ProxyMode::Http, u"10.0.0.1", 8080},
+        {u"http=10.0.0.1:8080;https=10.0.0.1:8443", kHttps, ProxyMode::Http, u"10.0.0.1", 8443},
+        {u"socks=10.0.0.2:1080", kHttp, ProxyMode::Socks, u"10.0.0.2", 1080},
+        {u"socks=10.0.0.2:1080", kHttps, ProxyMode::Socks, u"10.0.0.2", 1080},
+        {u"HTTP=Proxy.Corp:3128;SOCKS=10.0.0.3:1081", kHttp, ProxyMode::Socks, u"10.0.0.3", 1081},
+        {u"proxy.corp:8000", kHttp, ProxyMode::Http, u"proxy.corp", 8000},
+        {u"proxy.corp:8000", kHttps, ProxyMode::Http, u"proxy.corp", 8000},
+        {u"proxy.corp", kHttp, ProxyMode::Http, u"proxy.corp", 80},
+        {u"proxy.corp:0", kHttp, ProxyMode::Http, u"proxy.corp", 80},
+        // A list without an entry for the scheme: that scheme goes direct.
+        {u"https=10.0.0.9:443;ftp=10.0.0.8:21", kHttp, ProxyMode::None, u"", 80},
+        {u"https=10.0.0.9:443;ftp=10.0.0.8:21", kHttps, ProxyMode::Http, u"10.0.0.9", 443},
+        {u"ftp=10.0.0.8:21; http = 10.0.0.7:81", kHttp, ProxyMode::Http, u"10.0.0.7", 81},
     };
     for (const auto& c : cases) {
-        const ProxySettings s = ParseSystemProxy(c.text);
-        EXPECT_EQ(s.type, c.type) << U8(c.text);
-        EXPECT_EQ(U8(s.host), U8(c.host)) << U8(c.text);
-        EXPECT_EQ(s.port, c.port) << U8(c.text);
+        const ProxySettings s = ParseSystemProxy(c.text, c.scheme);
+        const std::string what = U8(c.text) + (c.scheme == kHttps ? " (https)" : " (http)");
+        EXPECT_EQ(s.type, c.type) << what;
+        EXPECT_EQ(U8(s.host), U8(c.host)) << what;
+        EXPECT_EQ(s.port, c.port) << what;
     }
+    EXPECT_EQ(SchemeOf("HTTPS://a/b"), kHttps);
+    EXPECT_EQ(SchemeOf("http://a/b"), kHttp);
 }
 
 TEST(ReadProxySettings, DefaultsAndTypes) {
@@ -115,6 +128,7 @@ TEST(ApplyProxy, EveryModeIsProvedByItsTraffic) {
          Via::Http},
         {"mode 1, socks entry", system(1, u"socks=127.0.0.1:" + proxyPort), Via::Socks},
         {"mode 1, plain text", system(1, u"127.0.0.1:" + proxyPort), Via::Http},
+        {"mode 1, https entry only", system(1, u"https=127.0.0.1:" + proxyPort), Via::Direct},
         {"mode 1, disabled", system(0, u"127.0.0.1:" + proxyPort), Via::Direct},
         {"mode 2", mode(2), Via::Http},
         {"mode 3", mode(3), Via::Socks},
@@ -196,7 +210,9 @@ TEST(ApplyProxy, CredentialsReachTheProxy) {
     }
 }
 
-TEST(ApplyProxy, OnlyTheProxiedTransfersUseIt) {
+// On a network where only the proxy leads out, a request that went direct
+// would wait for its time-out: every transfer takes the proxy.
+TEST(ApplyProxy, EveryTransferUsesIt) {
     ScopedProfile profile;
     LoopbackServer server;
     server.ServeBytes("/f", "payload");
@@ -206,27 +222,37 @@ TEST(ApplyProxy, OnlyTheProxiedTransfersUseIt) {
     suite.SetDword(u"Proxy Mode", 2);
     suite.SetString(u"Proxy Host", u"127.0.0.1");
     suite.SetDword(u"Proxy Port", static_cast<uint32_t>(proxy.Port()));
+    auto methods = [&] {
+        std::vector<std::string> seen;
+        for (const auto& request : proxy.Requests()) {
+            seen.push_back(request.method);
+        }
+        return seen;
+    };
 
     std::string reply;
     EXPECT_EQ(HttpPost(U16(server.Url("/post")), "r", 1, reply), 0);
-    EXPECT_EQ(proxy.Count(), 1u);
+    EXPECT_EQ(methods(), (std::vector<std::string>{"POST"}));
     int aux = -1;
     EXPECT_EQ(DownloadUrlToFile(U16(server.Url("/f")), profile.Win("a.bin"), aux, nullptr, 0),
               DownloadCode::Ok);
-    EXPECT_EQ(proxy.Count(), 2u) << "the file download goes through the proxy";
-    EXPECT_EQ(server.Count("/f", "HEAD"), 1u) << "its header probe does not";
-
+    EXPECT_EQ(methods(), (std::vector<std::string>{"POST", "HEAD", "GET"}))
+        << "the file download and its header probe";
     EXPECT_EQ(HttpPostBytes(U16(server.Url("/post")), "r", 1, reply), 200);
     EXPECT_EQ(HttpPostEmpty(U16(server.Url("/post")), {}, reply), 200);
     int result = -1;
     EXPECT_EQ(
         KCurlDownloader().Download(U16(server.Url("/f")), profile.Win("b.bin"), result, nullptr),
         DownloadCode::Ok);
-    EXPECT_EQ(proxy.Count(), 2u) << "city lookups and the resumable download go direct";
+    EXPECT_EQ(methods(),
+              (std::vector<std::string>{"POST", "HEAD", "GET", "POST", "POST", "HEAD", "GET"}))
+        << "the city look-ups and the resumable download";
+    // Everything the server saw came through the proxy.
+    EXPECT_EQ(server.Requests().size(), proxy.Count());
 }
 
 TEST(ApplyProxy, NullHandleIsNoProxy) {
-    EXPECT_EQ(ApplyProxy(nullptr), 0);
+    EXPECT_EQ(ApplyProxy(nullptr, "http://127.0.0.1/"), 0);
 }
 
 }  // namespace

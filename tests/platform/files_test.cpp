@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "platform/machine/registry.h"
 #include "platform/processes/kernel_objects.h"
+#include "platform/processes/process.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 
@@ -298,6 +299,30 @@ TEST(Files, BusyFileIsReplacedAtTheRestart) {
 }
 
 // The installer reads its own file through a read-only view.
+// A started script's interpreter opens the file some time after the start:
+// while the process runs, its file is busy as a running program is.
+TEST(Files, ARunningProgramsFileIsBusy) {
+    test::ProfileFixture profile;
+    const std::string script = "#!/bin/sh\nwhile [ ! -e \"$0.go\" ]; do sleep 0.1; done\n";
+    profile.Write("drive_c/run.exe", script);
+    profile.Write("drive_c/idle.exe", script);
+    std::filesystem::permissions(profile.DriveC() / "run.exe", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(profile.DriveC() / "idle.exe", std::filesystem::perms::owner_all);
+    Process process;
+    StartOptions options;
+    options.show = ShowWindow::Hide;
+    // It runs until "run.exe.go" appears, which it never does.
+    ASSERT_EQ(StartProcess(u"\"C:\\run.exe\" x", options, process), WinError::Success);
+    EXPECT_EQ(DeleteFile(u"C:\\run.exe"), WinError::SharingViolation);
+    EXPECT_EQ(DeleteTree(u"C:\\run.exe"), WinError::SharingViolation);
+    EXPECT_TRUE(FileExists(u"C:\\run.exe"));
+    EXPECT_EQ(process.Wait(0), WaitResult::Timeout);
+    process.Terminate();
+    ASSERT_EQ(process.Wait(30000), WaitResult::Signaled);
+    EXPECT_EQ(DeleteFile(u"C:\\idle.exe"), WinError::Success);
+    EXPECT_EQ(DeleteFile(u"C:\\run.exe"), WinError::Success);
+}
+
 TEST(Files, MappedReadOnlyInPlace) {
     ProfileFixture profile;
     std::string big(3 * 4096 + 7, 'a');

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,14 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/system_info.h"
+#include "platform/processes/crash_signal.h"
+#include "report/install_report.h"
+#include "report/report_blocks.h"
 #include "rules/environment_probes.h"
 #include "rules/machine_identity.h"
 #include "tests/report/report_test_util.h"
 #include "tests/support/profile_fixture.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -124,31 +130,143 @@ TEST(CrashReport, ACrashingChildDeliversItsReport) {
     }
 }
 
-TEST(CrashReport, ThePosterSwitchPostsOnlyCrashRecords) {
+std::string CrashRecordBytes() {
+    KPublicBlock publicBlock;
+    publicBlock.FillPublicBlock(u"0", u"0", u"0", u"idex", 0);
+    KDumpBlock dumpBlock;
+    dumpBlock.Fill(ZEdozureRare::KDumpInfoReport{});
+    const auto bytes = BuildRecordBytes(publicBlock, dumpBlock);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// The switch runs with the installer's rights on a path from its command
+// line: it reads and deletes only what the crash handler leaves, a record
+// file in the handler's private folder.
+TEST(CrashReport, ThePosterSwitchTouchesOnlyTheHandlersRecordFiles) {
     test::ProfileFixture profile;
     test::TelemetryServer telemetry;
     const std::string url = telemetry.server.Url("/c/");
+    const std::string record = CrashRecordBytes();
+    ASSERT_FALSE(record.empty());
+    const std::filesystem::path scratch = profile.Scratch().Path();
+    namespace fs = std::filesystem;
+    const auto privateFolder = [&] {
+        const std::string folder = platform::MakePrivateFolder(scratch.string(), "zeph-crash-");
+        EXPECT_FALSE(folder.empty());
+        return fs::path(folder);
+    };
+    const auto write = [](const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+
     struct Case {
         const char* name;
-        std::string fileBytes;  // empty: no file
+        std::function<fs::path()> place;  // puts a file, gives the path to post
         int exitCode;
-    } cases[] = {
-        {"missing file", "", 2},
-        {"not a record", "hello", 2},
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"a record outside a crash folder",
+         [&] {
+             write(scratch / "zeph-crash-1.rec", record);
+             return scratch / "zeph-crash-1.rec";
+         },
+         2, false},
+        {"some file of the user's",
+         [&] {
+             write(scratch / "notes.txt", "keep me");
+             return scratch / "notes.txt";
+         },
+         2, false},
+        {"another name in a crash folder",
+         [&] {
+             const fs::path path = privateFolder() / "other.rec";
+             write(path, record);
+             return path;
+         },
+         2, false},
+        {"a crash folder others may enter",
+         [&] {
+             const fs::path folder = privateFolder();
+             fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+             write(folder / "zeph-crash-1.rec", record);
+             return folder / "zeph-crash-1.rec";
+         },
+         2, false},
+        {"a link in a crash folder",
+         [&] {
+             write(scratch / "target.txt", "keep me");
+             const fs::path path = privateFolder() / "zeph-crash-1.rec";
+             fs::create_symlink(scratch / "target.txt", path);
+             return path;
+         },
+         2, false},
+        {"missing file", [&] { return privateFolder() / "zeph-crash-1.rec"; }, 2, false},
+        {"not a record",
+         [&] {
+             const fs::path path = privateFolder() / "zeph-crash-1.rec";
+             write(path, "hello");
+             return path;
+         },
+         2, true},
+        {"longer than any record",
+         [&] {
+             const fs::path path = privateFolder() / "zeph-crash-1.rec";
+             write(path, record + std::string(70000, 'x'));
+             return path;
+         },
+         2, true},
+        {"the handler's record",
+         [&] {
+             const fs::path path = privateFolder() / "zeph-crash-1.rec";
+             write(path, record);
+             return path;
+         },
+         0, true},
     };
     for (const auto& c : cases) {
-        const auto path = profile.Scratch().Path() / "record.bin";
-        if (!c.fileBytes.empty()) {
-            profile.Scratch().Write("record.bin", c.fileBytes);
-        }
+        SCOPED_TRACE(c.name);
+        telemetry.server.ClearRequests();
+        const fs::path path = c.place();
+        const bool existed = fs::exists(fs::symlink_status(path));
         const ChildEnd end = RunChild({"--zeph-post-crash-record", path.string(), url});
-        EXPECT_TRUE(end.exited) << c.name;
-        EXPECT_EQ(end.code, c.exitCode) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.code, c.exitCode);
+        EXPECT_EQ(telemetry.server.Count("/c/"), c.exitCode == 0 ? 1u : 0u);
+        if (existed) {
+            EXPECT_EQ(!fs::exists(fs::symlink_status(path)), c.deleted);
+        }
+        if (c.deleted) {
+            EXPECT_FALSE(fs::exists(path.parent_path())) << "the emptied folder goes too";
+        }
     }
-    EXPECT_EQ(telemetry.server.Count("/c/"), 0u);
+    EXPECT_TRUE(fs::exists(scratch / "target.txt"));
     // Without the switch the program goes on as usual (here: its usage).
     EXPECT_EQ(RunChild({}).code, 2);
+}
+
+TEST(CrashReport, TheRecordFolderIsPrivateAndTheFileNew) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string folder = platform::MakePrivateFolder(dir.Path().string(), "zeph-crash-");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::path(folder).filename().string().size(), 17u);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(platform::IsPrivateFolder(folder));
+    EXPECT_NE(platform::MakePrivateFolder(dir.Path().string(), "zeph-crash-"), folder);
+
+    const std::string file = folder + "/zeph-crash-1.rec";
+    EXPECT_TRUE(platform::signal_safe::WriteNewFile(file.c_str(), "abc", 3));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // Nothing already at the path is written through or replaced, a link
+    // least of all.
+    EXPECT_FALSE(platform::signal_safe::WriteNewFile(file.c_str(), "xyz", 3));
+    std::ofstream(dir.Path() / "victim") << "keep";
+    fs::create_symlink(dir.Path() / "victim", folder + "/link.rec");
+    EXPECT_FALSE(platform::signal_safe::WriteNewFile((folder + "/link.rec").c_str(), "xyz", 3));
+    EXPECT_EQ(test::ReadFile(dir.Path() / "victim"), "keep");
+    EXPECT_EQ(test::ReadFile(file), "abc");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "base/crc32.h"
@@ -139,6 +141,27 @@ TEST_F(CityServiceTest, ErrorAnswersAndBadChecksumsLeaveTheCityUnknown) {
     EXPECT_EQ(CachedCityRecord(), u"{\"cityid\":\"7\"}");
     Answer(EncodeCityAnswer(R"({"cityid":"8"})"));
     EXPECT_EQ(CachedCityRecord(), u"{\"cityid\":\"7\"}");
+}
+
+// The look-ups run inside condition evaluation: a silent service ends the
+// request at its limit, and a look-up whose time is spent asks no further.
+TEST_F(CityServiceTest, ALookupIsBoundedPerRequestAndAsAWhole) {
+    Answer(EncodeCityAnswer(R"({"cityid":"101"})"));
+    city.AddFault("/cityinfo", {.times = 1, .method = "POST", .delay = std::chrono::seconds(6)});
+    std::u16string record;
+    EXPECT_FALSE(CityRecord(record, {.requestSeconds = 1}));
+    EXPECT_EQ(city.Count("/cityinfo", "POST"), 1u);
+
+    // A clock that moves 20 s at each reading: after the first service the
+    // 30 s of the look-up are gone.
+    static std::atomic<uint64_t> now{0};
+    now = 0;
+    const CityLookupLimits limits{.clockMs = [] { return now.fetch_add(20000); }};
+    busy.ClearRequests();
+    city.ClearRequests();
+    EXPECT_FALSE(CityRecord(record, limits));
+    EXPECT_EQ(busy.Count("/cityinfo"), 0u);
+    EXPECT_EQ(city.Count("/cityinfo"), 0u);
 }
 
 TEST_F(CityServiceTest, CityIdLookupSendsTheUserAndReadsData) {

@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "base/strings.h"
+#include "rules/bool_expression.h"
 #include "rules/check_parser.h"
 #include "rules/install_config.h"
 #include "tests/rules/test_machine.h"
@@ -151,14 +152,52 @@ TEST_F(ConditionTest, EvaluateItemReportsFoundOnlyForWellFormedItems) {
     KCheckParser& parser = *config.GetCheckParser();
     std::u16string expression;
     bool value = true;
-    EXPECT_EQ(parser.EvaluateItem(2, expression, value), 1);
+    using Lookup = KCheckParser::ItemLookup;
+    EXPECT_EQ(parser.EvaluateItem(2, expression, value), Lookup::Found);
     EXPECT_EQ(expression, u"0");
     EXPECT_FALSE(value);
-    EXPECT_EQ(parser.EvaluateItem(9, expression, value), 1);
+    EXPECT_EQ(parser.EvaluateItem(9, expression, value), Lookup::Found);
     EXPECT_EQ(expression, u"1&0|~1");
-    EXPECT_EQ(parser.EvaluateItem(5, expression, value), 0);
-    EXPECT_EQ(parser.EvaluateItem(6, expression, value), 0);
-    EXPECT_EQ(parser.EvaluateItem(7, expression, value), 0);
+    EXPECT_EQ(parser.EvaluateItem(5, expression, value), Lookup::NotFound);
+    EXPECT_EQ(parser.EvaluateItem(6, expression, value), Lookup::NotFound);
+    EXPECT_EQ(parser.EvaluateItem(7, expression, value), Lookup::NotFound);
+}
+
+// Nesting is bounded; past the bound an item is neither skipped nor counted
+// as true, whatever its place in the condition.
+TEST(ConditionNesting, PastTheBoundTheConditionIsMalformed) {
+    test::TestMachine machine;
+    const auto nested = [](int depth, const std::string& inner) {
+        return std::string(static_cast<size_t>(depth), '(') + inner +
+               std::string(static_cast<size_t>(depth), ')');
+    };
+    const std::string no = Service(1, "Absent");
+    const std::string items = R"(<item id="1" name="at the bound" value=")" +
+                              nested(kMaxExpressionDepth, "1") + R"(">)" + no + "</item>" +
+                              R"(<item id="2" name="past the bound" value=")" +
+                              nested(kMaxExpressionDepth + 1, "1") + R"(">)" + no + "</item>" +
+                              // A well-formed item of the same id after it changes nothing.
+                              R"(<item id="2" name="plain" value="1">)" + no + "</item>";
+    KInstallConfigMgr config;
+    ASSERT_EQ(config.ParseInstallConfig(WithChecks(items)), ConfigResult::Ok);
+    const struct {
+        std::string condition;
+        ConditionResult result;
+    } cases[] = {
+        {"1", ConditionResult::Fails},
+        {"2", ConditionResult::Malformed},
+        {"~2", ConditionResult::Malformed},
+        {"1|2", ConditionResult::Malformed},
+        {"3|2", ConditionResult::Malformed},
+        {nested(kMaxExpressionDepth, "3"), ConditionResult::Holds},
+        {nested(kMaxExpressionDepth + 1, "3"), ConditionResult::Malformed},
+    };
+    for (const auto& c : cases) {
+        int32_t failed = 0;
+        std::u16string detail;
+        EXPECT_EQ(config.CheckCondition(c.condition.c_str(), failed, detail), c.result)
+            << c.condition;
+    }
 }
 
 TEST(ConditionExample, ItemOfOsVersionAndServiceWithAMissingItem) {

@@ -192,7 +192,8 @@ TEST(EvaluationObserver, RegistryReadsNameTheViewAndWhatWasThere) {
         TraceObserver observer;
         std::u16string expression;
         bool value = false;
-        ASSERT_EQ(config.GetCheckParser()->EvaluateItem(1, expression, value, &observer), 1);
+        ASSERT_EQ(config.GetCheckParser()->EvaluateItem(1, expression, value, &observer),
+                  KCheckParser::ItemLookup::Found);
         observer.lines.pop_back();  // the item line
         EXPECT_EQ(observer.lines, c.lines) << c.leaf;
     }
