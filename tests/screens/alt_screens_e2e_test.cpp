@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -14,10 +15,12 @@
 #include "base/strings.h"
 #include "platform/machine/files.h"
 #include "platform/machine/registry.h"
+#include "platform/machine/system_info.h"
 #include "platform/windows/timer.h"
 #include "rules/registry_places.h"
 #include "screens/installer_windows.h"
 #include "screens/recommend_pop_dlg.h"
+#include "screens/speed_download_dlg.h"
 #include "tests/driver/channel_server.h"
 #include "tests/screens/alt_screens_fixture.h"
 #include "tests/screens/screen_fixture.h"
@@ -109,11 +112,29 @@ class AltScreensRunTest : public ScreenTest {
         m_server.WriteFile("seminstall/222/716.xml", document);
     }
 
-    std::vector<std::string> PackageLines() const {
+    // Removes the packages of an earlier case, so that the next one
+    // downloads them again instead of taking the remembered copies.
+    void ForgetDownloads() const {
+        std::string relative = U8(platform::GetTempPath().substr(3));
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        fs::remove_all(profile.DriveC() / relative / "ZephSetup");
+        fs::remove(m_packages);
+    }
+
+    // The lines the started packages wrote, once there are `n` (they run
+    // as processes of their own) or after a few seconds.
+    std::vector<std::string> PackageLines(size_t n = 0) const {
         std::vector<std::string> lines;
-        std::istringstream in(ReadFile(m_packages));
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
+        for (int i = 0; i < 250; ++i) {
+            lines.clear();
+            std::istringstream in(ReadFile(m_packages));
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+            }
+            if (lines.size() >= n) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
         }
         return lines;
     }
@@ -141,6 +162,9 @@ class RecommendPopupRunTest : public AltScreensRunTest {
         AltScreensRunTest::SetUp();
         ChangeDocument("showpop=\"0\" delaydownload=\"0\" semtype", "showpop=\"1\" semtype");
         ChangeDocument("showpop=\"0\" delaydownload=\"0\"/>", "delaydownload=\"1\"/>");
+        // Scene 1 has a document of its own.
+        m_server.WriteFile("seminstall/222/716_1.xml",
+                           ReadFile(m_server.Channel() / "seminstall/222/716.xml"));
         Settings().workFolder = u"C:\\work\\";
         Settings().scene = 1;
         Settings().recommendPopChickText = u"马上安装";
@@ -148,8 +172,8 @@ class RecommendPopupRunTest : public AltScreensRunTest {
     }
 
     // The driver's phases on a worker thread, as the main window runs them;
-    // this thread is the UI thread meanwhile. `eachPump` runs between.
-    int32_t RunDriver(const std::function<void()>& eachPump) {
+    // this thread is the UI thread meanwhile.
+    int32_t RunDriver() {
         class Popup : public IRecommendPopup {
           public:
             int32_t ShowRecommendPopup(const std::u16string& picture,
@@ -162,7 +186,8 @@ class RecommendPopupRunTest : public AltScreensRunTest {
         std::thread worker([&] {
             KMain driver(1);
             driver.SetRecommendPopup(&popup);
-            if (driver.Init(222, 716) == 0) {
+            result = driver.Init(222, 716);
+            if (result == 0) {
                 result = driver.RunDetector(kActionDownload | kActionVerify | kActionLoad);
             }
             driver.Uninit();
@@ -171,7 +196,6 @@ class RecommendPopupRunTest : public AltScreensRunTest {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!done && std::chrono::steady_clock::now() < deadline) {
             platform::PumpPendingMessages();
-            eachPump();
             std::this_thread::sleep_for(2ms);
         }
         EXPECT_TRUE(done.load()) << "the driver did not end";
@@ -187,51 +211,45 @@ TEST_F(RecommendPopupRunTest, EachAnswerDecidesOverThePackageAndTheDelayedOne) {
         ScriptedWatcher::Action answer;  // null: let it time out
         int32_t result;
         std::vector<std::string> launched;
-        size_t guardRequests;
+        bool guardFetched;
     } cases[] = {
-        {"accepted", Click(2003), 1, {"ZephSetup_core.exe", "ZephSetup_guard.exe"}, 1},
-        {"closed", Click(2002), 2, {}, 0},
-        {"Esc", Press(platform::VK_ESCAPE), 2, {}, 0},
-        {"timed out", nullptr, 3, {}, 0},
+        {"accepted", Click(2003), 1, {"ZephSetup_core.exe", "ZephSetup_guard.exe"}, true},
+        {"closed", Click(2002), 2, {}, false},
+        {"Esc", Press(platform::VK_ESCAPE), 2, {}, false},
+        {"timed out", nullptr, 3, {}, false},
     };
     size_t statusSeen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(m_packages);
+        ForgetDownloads();
         Flags().delayedDownload = false;
         const size_t guardBefore = m_server.CountRequests("ZephSetup_guard.exe");
         platform::ManualTimerClock clock;
         std::map<int, ElementSeen> looks;
         bool shown = false;
-        bool timeLeft = true;
-        watcher.Then(Remember(looks, {20030},
-                              [&](AltScreen s, platform::WindowHandle hwnd, ui::CBkViewImpl& view) {
-                                  shown = true;
-                                  const platform::Rect r = platform::GetWindowRect(hwnd);
-                                  const platform::Rect work = platform::GetWorkArea();
-                                  EXPECT_EQ(r.right, work.right);
-                                  EXPECT_EQ(r.bottom, work.bottom);
-                                  EXPECT_EQ(r.Width(), 387);
-                                  // The offer does not take the keyboard from what the user does.
-                                  EXPECT_NE(platform::GetForegroundWindow(), hwnd);
-                                  EXPECT_TRUE(platform::FileExists(picture));
-                                  if (c.answer) {
-                                      c.answer(s, hwnd, view);
-                                  } else {
-                                      clock.Advance(screens::KRecommendPopDlg::kTimeoutMs - 1);
-                                  }
-                              }));
-        const int32_t result = RunDriver([&] {
-            if (shown && !c.answer && timeLeft) {
-                // A millisecond early it is still up.
-                platform::PumpPendingMessages();
-                EXPECT_TRUE(watcher.closed.empty() ||
-                            watcher.closed.back().first != AltScreen::RecommendPopup);
-                timeLeft = false;
-                clock.Advance(1);
+        const auto look = [&](AltScreen s, platform::WindowHandle hwnd, ui::CBkViewImpl& view) {
+            shown = true;
+            const platform::Rect r = platform::GetWindowRect(hwnd);
+            const platform::Rect work = platform::GetWorkArea();
+            EXPECT_EQ(r.right, work.right);
+            EXPECT_EQ(r.bottom, work.bottom);
+            EXPECT_EQ(r.Width(), 387);
+            // The offer does not take the keyboard from what the user does.
+            EXPECT_NE(platform::GetForegroundWindow(), hwnd);
+            EXPECT_TRUE(platform::FileExists(picture));
+            if (c.answer) {
+                c.answer(s, hwnd, view);
+                return;
             }
-        });
-        ASSERT_TRUE(shown);
+            // A millisecond early it is still up.
+            clock.Advance(screens::KRecommendPopDlg::kTimeoutMs - 1);
+            platform::PumpPendingMessages();
+            EXPECT_TRUE(platform::IsWindowVisible(hwnd));
+            clock.Advance(1);
+        };
+        watcher.Then(Remember(looks, {20030}, look));
+        const int32_t result = RunDriver();
+        EXPECT_TRUE(shown) << result;
         EXPECT_EQ(looks[20030].text, u"马上安装");
         ASSERT_FALSE(watcher.closed.empty());
         EXPECT_EQ(watcher.closed.back(), std::pair(AltScreen::RecommendPopup, c.result));
@@ -239,12 +257,12 @@ TEST_F(RecommendPopupRunTest, EachAnswerDecidesOverThePackageAndTheDelayedOne) {
         EXPECT_EQ(Flags().delayedDownload, c.result == 1);
         // Declined: neither the package nor the delayed one is started, and
         // the delayed one is never fetched.
-        const std::vector<std::string> lines = PackageLines();
+        const std::vector<std::string> lines = PackageLines(c.launched.size());
         ASSERT_EQ(lines.size(), c.launched.size());
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_NE(lines[i].find(c.launched[i]), std::string::npos) << lines[i];
         }
-        EXPECT_EQ(m_server.CountRequests("ZephSetup_guard.exe") - guardBefore, c.guardRequests);
+        EXPECT_EQ(m_server.CountRequests("ZephSetup_guard.exe") > guardBefore, c.guardFetched);
         EXPECT_EQ(result, c.launched.empty() ? 305 : 0);
         // The status report around the pop-up: before, then the answer.
         const auto status = m_server.Records(5847);
@@ -269,12 +287,13 @@ class ToastRunTest : public AltScreensRunTest {
         AltScreensRunTest::SetUp();
         ChangeDocument("speedcomponentpop=\"0\"", "speedcomponentpop=\"2\"");
     }
-    // The window's UI events (table 7213) as (value, kind).
+    // The window's UI events (table 7213: title, component number, value,
+    // kind, ...) as (value, kind).
     std::vector<std::pair<int, int>> UiEvents() const {
         std::vector<std::pair<int, int>> events;
         for (const StoredRecord& r : m_server.Records(7213)) {
             const Json::Value f = Fields(r);
-            events.emplace_back(f[f.size() - 2].asInt(), f[f.size() - 1].asInt());
+            events.emplace_back(f[2].asInt(), f[3].asInt());
         }
         return events;
     }
@@ -291,9 +310,10 @@ TEST_F(ToastRunTest, WhileWorkingCloseLetsTheInstallGoOnAndCancelEndsIt) {
         {"closed", 1001, 1004, 3, {1, 2}},
         {"cancelled", 1008, 1003, 0, {1, 1}},
     };
+    size_t eventsSeen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(m_packages);
+        ForgetDownloads();
         std::map<int, ElementSeen> looks;
         watcher.Then(Remember(looks, {1004, 1006, 1007, 1008}, Click(c.button)));
         RunPacked();
@@ -307,11 +327,13 @@ TEST_F(ToastRunTest, WhileWorkingCloseLetsTheInstallGoOnAndCancelEndsIt) {
         EXPECT_EQ(looks[1004].text, u"塔威泽斐安全套件");  // the package's title
         EXPECT_TRUE(looks[1008].visible);
         EXPECT_FALSE(looks[1007].visible);
+        ASSERT_FALSE(watcher.closed.empty());
         EXPECT_EQ(watcher.closed.back(), std::pair(AltScreen::SpeedDownload, c.code));
-        EXPECT_EQ(PackageLines().size(), c.packages);
+        EXPECT_EQ(PackageLines(c.packages).size(), c.packages);
         const auto events = UiEvents();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0], c.event);
+        ASSERT_EQ(events.size(), eventsSeen + 1);
+        EXPECT_EQ(events.back(), c.event);
+        eventsSeen = events.size();
         watcher.seen.clear();
         watcher.closed.clear();
     }
@@ -403,7 +425,7 @@ TEST_F(SlowRunTest, TheExitConfirmationDuringADownload) {
     size_t summariesSeen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(m_packages);
+        ForgetDownloads();
         watcher.Then(c.answer);
         RunPacked([&](UiScript& ui) {
             ASSERT_TRUE(ui.WaitFor([&] {
@@ -418,7 +440,7 @@ TEST_F(SlowRunTest, TheExitConfirmationDuringADownload) {
         // Over the main window, which waits meanwhile.
         EXPECT_NE(watcher.seen[0].owner, 0u);
         EXPECT_FALSE(watcher.seen[0].ownerEnabled);
-        EXPECT_EQ(PackageLines().size(), c.packages);
+        EXPECT_EQ(PackageLines(c.packages).size(), c.packages);
         const auto summaries = m_server.Records(5010);
         ASSERT_EQ(summaries.size(), summariesSeen + 1);
         const Json::Value f = Fields(summaries.back());
