@@ -1,8 +1,7 @@
-// Plain modal boxes on the installer's box layouts (11003, 11004, 11005): the
-// message lines, the icon and the buttons filled from the request, without
-// the opening and closing effects. The screens reach boxes through
-// Boxes(), so a screen asks the same way whichever boxes are in use, and
-// tests answer them. UI thread only.
+// The boxes the main window asks with: the message boxes, the exit
+// confirmation, the recommendation pop-up and the folder browser. The
+// window reaches them through Boxes(), so that tests can answer them in
+// their place. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -36,20 +35,8 @@ struct ScreenBoxes {
     std::function<std::optional<std::u16string>(platform::WindowHandle owner)> browseFolder;
 };
 
-// The process's boxes: the plain ones below (and the engine's folder
-// browser) until others are set.
+// The process's boxes: the installer's own until others are set.
 ScreenBoxes& Boxes();
 void ResetBoxes();
-
-int32_t ShowPlainMessageBox(platform::WindowHandle parent, const MessageBoxRequest& request);
-int32_t ShowPlainExitConfirm(platform::WindowHandle parent, bool installLogo);
-int32_t ShowPlainRecommendPopup(const std::u16string& picturePath,
-                                const std::u16string& buttonText);
-
-// How long the recommendation pop-up waits for an answer.
-inline constexpr unsigned kRecommendPopupTimeoutMs = 30000;
-
-// The exit confirmation's fixed question.
-std::u16string ExitQuestion();
 
 }  // namespace zeph::screens

@@ -16,13 +16,4 @@ class InstallerWindows : public IInstallerScreens {
     int32_t RunPartnerStartScreen(const std::u16string& resourceFolder, bool source3) override;
 };
 
-// The partner start screen's end codes.
-enum class PartnerEnd : int32_t {
-    ClosedAfterConfirming = 5,
-    SecureInstall = 6,
-    SecureInstallInQuestion = 8,
-    NormalInstall = 9,
-    ExitOnFailure = 10,
-};
-
 }  // namespace zeph::screens
