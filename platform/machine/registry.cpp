@@ -132,7 +132,7 @@ WinError DeleteAt(const std::shared_ptr<Registry>& registry, Hive hive,
         }
         std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
         RegNode* parent = root.Find(parentPath);
-        RegNode* node = parent ? parent->Child(path.back()) : nullptr;
+        const RegNode* node = parent ? parent->Child(path.back()) : nullptr;
         if (node == nullptr) {
             return WinError::FileNotFound;
         }
