@@ -113,7 +113,7 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& out) {
         if (end == std::u16string_view::npos) {
             end = path.size();
         }
-        if (end == pos || end - pos > 255) {
+        if (end == pos || end - pos > 255 || !IsWholeUtf16(path.substr(pos, end - pos))) {
             out.clear();
             return false;
         }

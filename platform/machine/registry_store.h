@@ -46,8 +46,9 @@ struct RegNode {
     mutable bool textValid = false;
 };
 
-// Splits "a\b\c" into components; false for an empty component or a name
-// longer than 255 characters. One trailing backslash is allowed.
+// Splits "a\b\c" into components; false for an empty component, a name
+// longer than 255 characters or one with a lone surrogate. One trailing
+// backslash is allowed.
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& out);
 
 // One hive file. Reads are served from a cached tree while the file is the
