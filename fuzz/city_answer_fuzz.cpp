@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         answer = EncodeCityAnswer(rest);
         const auto text = DecodeCityAnswer(answer);
-        Check(text.has_value(), "a framed answer does not decode");
-        Check(*text == rest.substr(0, rest.find('\0')), "a framed answer decodes to another text");
+        // An answer without text is refused: it carries no record.
+        Check(text.has_value() == !rest.empty(), "a framed answer does not decode");
+        Check(!text || *text == rest.substr(0, rest.find('\0')),
+              "a framed answer decodes to another text");
     }
     if (const auto record = CityRecordFromAnswer(answer)) {
         CityIdOfRecord(*record);
