@@ -59,6 +59,26 @@ std::u16string BackupFileName(const std::u16string& fileName) {
     return fileName.substr(0, dot) + u".bak" + fileName.substr(dot);
 }
 
+UpdateDocumentError ReadUpdateDocument(std::string_view bytes, unsigned ansiCodePage,
+                                       UpdateDocument& document) {
+    const IniDocument doc = IniDocument::ParseBytes(bytes, ansiCodePage);
+    const std::u16string_view section = u"UiExe";
+    document.url = doc.GetString(section, u"url", u"", kUrlChars);
+    document.md5 = doc.GetString(section, u"md5", u"", kPathChars);
+    document.dir = doc.GetString(section, u"dir", u"", kPathChars);
+    if (document.url.empty()) {
+        return UpdateDocumentError::UrlMissing;
+    }
+    if (document.md5.empty()) {
+        return UpdateDocumentError::Md5Missing;
+    }
+    if (document.dir.empty()) {
+        return UpdateDocumentError::DirMissing;
+    }
+    document.probability = doc.GetInt(section, u"probability", 0);
+    return UpdateDocumentError::None;
+}
+
 UpdateChecker& UpdateChecker::Instance() {
     static UpdateChecker checker(platform::GetModuleFileName(), SendUpdateReport);
     return checker;
@@ -77,7 +97,6 @@ bool UpdateChecker::SwitchAllowsCheck() const {
 
 bool UpdateChecker::FetchAndParse(UpdateDocumentError& error) {
     error = UpdateDocumentError::None;
-    m_section = u"UiExe";
     m_registryValue = kUpdateMemoValue;
     std::string body;
     if (net::HttpGet(net::UpdateDocumentUrl(), body) != 0 || body.empty()) {
@@ -91,30 +110,21 @@ bool UpdateChecker::FetchAndParse(UpdateDocumentError& error) {
             file.Write(body.data(), body.size());
         }
     }
-    const auto ini = LoadIni(m_localIni);
+    std::string bytes;
+    if (platform::ReadWholeFile(m_localIni, bytes) != WinError::Success) {
+        bytes.clear();
+    }
     platform::DeleteFile(m_localIni);
-    const IniDocument empty;
-    const IniDocument& doc = ini ? *ini : empty;
-    const std::u16string url = doc.GetString(m_section, u"url", u"", kUrlChars);
-    const std::u16string md5 = doc.GetString(m_section, u"md5", u"", kPathChars);
-    const std::u16string dir = doc.GetString(m_section, u"dir", u"", kPathChars);
-    if (url.empty()) {
-        error = UpdateDocumentError::UrlMissing;
+    UpdateDocument document;
+    error = ReadUpdateDocument(bytes, platform::GetAnsiCodePage(), document);
+    if (error != UpdateDocumentError::None) {
         return false;
     }
-    if (md5.empty()) {
-        error = UpdateDocumentError::Md5Missing;
-        return false;
-    }
-    if (dir.empty()) {
-        error = UpdateDocumentError::DirMissing;
-        return false;
-    }
-    m_probability = doc.GetInt(m_section, u"probability", 0);
-    m_url = url;
-    m_md5 = md5;
-    std::u16string target = Expanded(dir);
-    if (target.back() != u'\\') {
+    m_probability = document.probability;
+    m_url = document.url;
+    m_md5 = document.md5;
+    std::u16string target = Expanded(document.dir);
+    if (target.empty() || target.back() != u'\\') {
         target.push_back(u'\\');
     }
     m_targetPath = target + BackupFileName(FileNameOf(m_exePath));

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace zeph {
 
@@ -41,6 +42,20 @@ struct UpdateOutcome {
     int32_t auxCode = 0;
     bool operator==(const UpdateOutcome&) const = default;
 };
+
+// The update document's section: where the newer build is, its MD5, the
+// folder it goes to, and the roll-out probability in 1/10000.
+struct UpdateDocument {
+    std::u16string url;
+    std::u16string md5;
+    std::u16string dir;
+    int32_t probability = 0;
+};
+
+// Reads the document's bytes (an INI text in any of its encodings); the
+// error names the first missing key. Any thread.
+UpdateDocumentError ReadUpdateDocument(std::string_view bytes, unsigned ansiCodePage,
+                                       UpdateDocument& document);
 
 // HKEY_CLASSES_ROOT key and value of the memo of the last verified build.
 inline constexpr const char16_t* kUpdateMemoKey =
@@ -81,7 +96,6 @@ class UpdateChecker {
     mutable std::mutex m_lock;
     std::u16string m_exePath;
     Reporter m_reporter;
-    std::u16string m_section = u"UiExe";
     std::u16string m_registryValue = kUpdateMemoValue;
     std::u16string m_localIni;
     std::u16string m_url;

@@ -1,9 +1,15 @@
 // JSON parsing and writing of documents shaped like the ones the installer
-// reads: the catalogue answer (a few dozen members) and a large list.
+// reads: the catalogue answer (a few dozen members) and a large list. The
+// reference is jsoncpp (which the city and area lookups use) parsing the
+// same large list from UTF-8.
 #include <benchmark/benchmark.h>
+#include <json/json.h>
+
+#include <memory>
 
 #include "base/format.h"
 #include "base/json.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -45,6 +51,20 @@ void BM_ParseLargeList(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
 }
 BENCHMARK(BM_ParseLargeList)->Arg(100)->Arg(10000);
+
+void BM_ParseLargeListJsoncpp(benchmark::State& state) {
+    const std::string text = zeph::Utf16ToUtf8(LargeList(static_cast<int>(state.range(0))));
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    for (auto _ : state) {
+        Json::Value root;
+        std::string errors;
+        benchmark::DoNotOptimize(
+            reader->parse(text.data(), text.data() + text.size(), &root, &errors));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseLargeListJsoncpp)->Arg(100)->Arg(10000);
 
 void BM_WriteLargeList(benchmark::State& state) {
     cf::BkJson::Document doc;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/json.h"
 #include "base/strings.h"
 #include "net/endpoints.h"
 #include "net/http_request.h"
@@ -49,12 +50,41 @@ bool CityRecord(std::u16string& record, const CityLookupLimits& limits) {
     if (answer.empty()) {
         return false;
     }
-    const auto text = DecodeCityAnswer(answer);
-    if (!text || text->starts_with("1#") || text->starts_with("2#")) {
+    auto decoded = CityRecordFromAnswer(answer);
+    if (!decoded) {
         return false;
     }
-    record = AnsiToWide(*text);
+    record = std::move(*decoded);
     return true;
+}
+
+std::optional<std::u16string> CityRecordFromAnswer(std::string_view answer) {
+    const auto text = DecodeCityAnswer(answer);
+    if (!text || text->starts_with("1#") || text->starts_with("2#")) {
+        return std::nullopt;
+    }
+    return AnsiToWide(*text);
+}
+
+std::u16string CityIdOfRecord(std::u16string_view record) {
+    cf::BkJson::Document document;
+    if (record.empty() || !document.Parse(record) || !document.HasMember(u"cityid")) {
+        return {};
+    }
+    return document.Member(u"cityid").AsString().value_or(u"");
+}
+
+std::u16string CityIdFromReply(std::string_view reply) {
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) ||
+        !root.isObject()) {
+        return {};
+    }
+    const Json::Value& data = root["data"];
+    return data.isString() ? Utf8ToUtf16(data.asString()) : std::u16string();
 }
 
 std::u16string CachedCityRecord() {
@@ -92,18 +122,7 @@ void LookupCityId(std::u16string& cityId) {
     if (net::HttpPostEmpty(net::CityIdUrl(), headers, reply) != 200 || reply.empty()) {
         return;
     }
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) ||
-        !root.isObject()) {
-        return;
-    }
-    const Json::Value& data = root["data"];
-    if (data.isString()) {
-        cityId = Utf8ToUtf16(data.asString());
-    }
+    cityId = CityIdFromReply(reply);
 }
 
 }  // namespace zeph

@@ -141,6 +141,9 @@ class Parser {
             }
             pos = end + 1;
         }
+        if (!IsWholeUtf16(path)) {
+            return Fail("a key name with a broken UTF-16 character");
+        }
         key.path = std::u16string(path);
         m_keys.push_back(std::move(key));
         return true;
@@ -213,6 +216,8 @@ class Parser {
             pos = 1;
         } else if (!ParseQuoted(line, value.name, pos)) {
             return false;
+        } else if (!IsWholeUtf16(value.name)) {
+            return Fail("a value name with a broken UTF-16 character");
         }
         std::u16string_view rest = TrimLeft(line.substr(pos));
         if (rest.empty() || rest.front() != u'=') {
@@ -306,11 +311,15 @@ bool IsPlainString(std::string_view data, std::u16string& text) {
         return false;
     }
     text.pop_back();
+    return text.find_first_of(std::u16string_view(u"\0\r\n", 3)) == std::u16string::npos &&
+           IsWholeUtf16(text);
+}
+
+}  // namespace
+
+bool IsWholeUtf16(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c == u'\0' || c == u'\r' || c == u'\n') {
-            return false;
-        }
         if (c >= 0xD800 && c <= 0xDBFF) {
             if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
                 return false;
@@ -322,8 +331,6 @@ bool IsPlainString(std::string_view data, std::u16string& text) {
     }
     return true;
 }
-
-}  // namespace
 
 bool ParseRegText(std::string_view bytes, std::vector<RegTextKey>& keys, RegTextError& error) {
     keys.clear();

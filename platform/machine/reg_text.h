@@ -40,6 +40,10 @@ struct RegTextError {
 bool ParseRegText(std::string_view bytes, std::vector<RegTextKey>& keys, RegTextError& error);
 
 // Builds .reg text section by section.
+// Whether every surrogate in the text is paired. Key and value names are
+// stored as UTF-8, which cannot carry a lone one, so such names are refused.
+bool IsWholeUtf16(std::u16string_view text);
+
 class RegTextWriter {
   public:
     RegTextWriter();

@@ -132,7 +132,7 @@ WinError DeleteAt(const std::shared_ptr<Registry>& registry, Hive hive,
         }
         std::vector<std::u16string> parentPath(path.begin(), path.end() - 1);
         RegNode* parent = root.Find(parentPath);
-        RegNode* node = parent ? parent->Child(path.back()) : nullptr;
+        const RegNode* node = parent ? parent->Child(path.back()) : nullptr;
         if (node == nullptr) {
             return WinError::FileNotFound;
         }
@@ -385,7 +385,8 @@ WinError RegKey::SetValue(std::u16string_view name, RegType type, std::string_vi
     if (!CanWrite(m_access)) {
         return WinError::AccessDenied;
     }
-    if (name.size() > 16383) {
+    // A name the hive file cannot hold would come back changed.
+    if (name.size() > 16383 || !IsWholeUtf16(name)) {
         return WinError::InvalidParameter;
     }
     return m_registry->Store(m_hive)->Modify([&](RegNode& root, bool& changed) {

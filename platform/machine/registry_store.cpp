@@ -12,13 +12,13 @@
 
 namespace zeph::platform {
 
-RegNode* RegNode::Child(std::u16string_view childName) const {
+const RegNode* RegNode::Child(std::u16string_view childName) const {
     const auto it = children.find(childName);
     return it == children.end() ? nullptr : it->second.get();
 }
 
-RegNode* RegNode::Find(const std::vector<std::u16string>& path) {
-    RegNode* node = this;
+const RegNode* RegNode::Find(const std::vector<std::u16string>& path) const {
+    const RegNode* node = this;
     for (const auto& part : path) {
         node = node->Child(part);
         if (node == nullptr) {
@@ -28,17 +28,37 @@ RegNode* RegNode::Find(const std::vector<std::u16string>& path) {
     return node;
 }
 
-const RegNode* RegNode::Find(const std::vector<std::u16string>& path) const {
-    return const_cast<RegNode*>(this)->Find(path);
+RegNode* RegNode::MutableChild(std::u16string_view childName) {
+    const auto it = children.find(childName);
+    if (it == children.end()) {
+        return nullptr;
+    }
+    // Only this tree holds a key whose count is one: no reader can reach it.
+    if (it->second.use_count() > 1) {
+        it->second = std::make_shared<RegNode>(*it->second);
+    }
+    it->second->textValid = false;
+    return it->second.get();
+}
+
+RegNode* RegNode::Find(const std::vector<std::u16string>& path) {
+    RegNode* node = this;
+    for (const auto& part : path) {
+        node = node->MutableChild(part);
+        if (node == nullptr) {
+            return nullptr;
+        }
+    }
+    return node;
 }
 
 RegNode* RegNode::FindOrCreate(const std::vector<std::u16string>& path, bool& created) {
     created = false;
     RegNode* node = this;
     for (const auto& part : path) {
-        RegNode* child = node->Child(part);
+        RegNode* child = node->MutableChild(part);
         if (child == nullptr) {
-            auto fresh = std::make_unique<RegNode>();
+            auto fresh = std::make_shared<RegNode>();
             fresh->name = part;
             child = fresh.get();
             node->children.emplace(part, std::move(fresh));
@@ -73,13 +93,9 @@ void RegNode::SetValue(std::u16string_view valueName, RegType type, std::string_
     values.push_back({std::u16string(valueName), type, std::string(data)});
 }
 
-std::unique_ptr<RegNode> RegNode::Clone() const {
-    auto copy = std::make_unique<RegNode>();
-    copy->name = name;
-    copy->values = values;
-    for (const auto& [key, child] : children) {
-        copy->children.emplace(key, child->Clone());
-    }
+std::shared_ptr<RegNode> RegNode::NewVersion() const {
+    auto copy = std::make_shared<RegNode>(*this);
+    copy->textValid = false;
     return copy;
 }
 
@@ -97,7 +113,7 @@ bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& out) {
         if (end == std::u16string_view::npos) {
             end = path.size();
         }
-        if (end == pos || end - pos > 255) {
+        if (end == pos || end - pos > 255 || !IsWholeUtf16(path.substr(pos, end - pos))) {
             out.clear();
             return false;
         }
@@ -178,6 +194,48 @@ std::string WriteTree(Hive hive, const RegNode& root) {
     return writer.Text();
 }
 
+namespace {
+
+// Appends the key's text and its subkeys' in the order WriteTree uses,
+// formatting a key only when its kept text was dropped.
+void AppendKeptText(std::string& out, Hive hive, const RegNode& node, const std::u16string& path,
+                    bool withOwnLines) {
+    if (withOwnLines) {
+        if (!node.textValid) {
+            RegTextWriter writer;
+            const size_t start = writer.Text().size();
+            writer.Key(hive, path);
+            for (const auto& value : node.values) {
+                writer.Value(value.name, value.type, value.data);
+            }
+            node.text = writer.Text().substr(start);
+            node.textValid = true;
+        }
+        out += node.text;
+    }
+    for (const auto& [key, child] : node.children) {
+        AppendKeptText(out, hive, *child, path.empty() ? child->name : path + u"\\" + child->name,
+                       true);
+    }
+}
+
+size_t KeptSize(const RegNode& node) {
+    size_t size = node.textValid ? node.text.size() : 256;
+    for (const auto& [key, child] : node.children) {
+        size += KeptSize(*child);
+    }
+    return size;
+}
+
+}  // namespace
+
+std::string WriteTreeKeepingText(Hive hive, const RegNode& root) {
+    std::string out = RegTextWriter().Text();
+    out.reserve(out.size() + KeptSize(root));
+    AppendKeptText(out, hive, root, u"", !root.values.empty());
+    return out;
+}
+
 HiveStore::HiveStore(Hive hive, std::string path) : m_hive(hive), m_path(std::move(path)) {}
 
 HiveStore::Identity HiveStore::CurrentIdentity() const {
@@ -249,13 +307,13 @@ WinError HiveStore::Modify(const std::function<WinError(RegNode& root, bool& cha
     if (const WinError loaded = LoadLocked(); loaded != WinError::Success) {
         return loaded;
     }
-    std::shared_ptr<RegNode> copy = m_tree->Clone();
+    std::shared_ptr<RegNode> copy = m_tree->NewVersion();
     bool changed = false;
     const WinError result = change(*copy, changed);
     if (result != WinError::Success || !changed) {
         return result;
     }
-    const std::string text = WriteTree(m_hive, *copy);
+    const std::string text = WriteTreeKeepingText(m_hive, *copy);
     if (const int err = ReplaceHostFile(m_path, text); err != 0) {
         return err == EACCES || err == EROFS ? WinError::AccessDenied : WinError::RegistryIoFailed;
     }

@@ -16,24 +16,39 @@
 
 namespace zeph::platform {
 
+// One key. A new version of a tree shares every key that a change does not
+// reach with the version before it (readers may still hold that one), so a
+// write copies only the keys on the paths it changes.
 struct RegNode {
     std::u16string name;
     std::vector<RegValueEntry> values;  // in creation order
-    std::map<std::u16string, std::unique_ptr<RegNode>, AsciiLessIgnoreCase> children;
+    std::map<std::u16string, std::shared_ptr<RegNode>, AsciiLessIgnoreCase> children;
 
-    RegNode* Child(std::u16string_view childName) const;
-    RegNode* Find(const std::vector<std::u16string>& path);
+    const RegNode* Child(std::u16string_view childName) const;
     const RegNode* Find(const std::vector<std::u16string>& path) const;
+    // The lookups for changing a tree whose root the caller owns: every key
+    // on the path that an older version shares is replaced by a copy first,
+    // and the key's kept text is dropped.
+    RegNode* MutableChild(std::u16string_view childName);
+    RegNode* Find(const std::vector<std::u16string>& path);
     // Creates the missing keys; `created` tells whether the last one is new.
     RegNode* FindOrCreate(const std::vector<std::u16string>& path, bool& created);
     RegValueEntry* FindValue(std::u16string_view valueName);
     const RegValueEntry* FindValue(std::u16string_view valueName) const;
     void SetValue(std::u16string_view valueName, RegType type, std::string_view data);
-    std::unique_ptr<RegNode> Clone() const;
+    // A new version of this root sharing all of its keys.
+    std::shared_ptr<RegNode> NewVersion() const;
+
+    // The key's own lines of the hive file (its header and values), kept
+    // between writes so that a write formats only the keys it changed. Only
+    // the hive store's writer fills it, under the store's lock.
+    mutable std::string text;
+    mutable bool textValid = false;
 };
 
-// Splits "a\b\c" into components; false for an empty component or a name
-// longer than 255 characters. One trailing backslash is allowed.
+// Splits "a\b\c" into components; false for an empty component, a name
+// longer than 255 characters or one with a lone surrogate. One trailing
+// backslash is allowed.
 bool SplitKeyPath(std::u16string_view path, std::vector<std::u16string>& out);
 
 // One hive file. Reads are served from a cached tree while the file is the
@@ -80,6 +95,9 @@ class HiveStore {
 bool BuildTree(std::string_view bytes, Hive hive, RegNode& root, int& line, std::string& message);
 // The .reg text of a whole hive.
 std::string WriteTree(Hive hive, const RegNode& root);
+// The same text, formatting only keys without kept text and keeping theirs.
+// The caller must hold the lock of the store the tree belongs to.
+std::string WriteTreeKeepingText(Hive hive, const RegNode& root);
 
 // The Windows a profile's registry belongs to, 32-bit or 64-bit, and
 // whether this process is the 32-bit installer on it (its default view is

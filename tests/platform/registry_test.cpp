@@ -70,6 +70,23 @@ TEST(Registry, OpenReportsWhatIsMissingOrMalformed) {
 
 // On a 64-bit profile the 32-bit view lives under Wow6432Node; the installer
 // (a WOW64 process) sees the 32-bit view by default.
+// The hive file is UTF-8, which cannot hold a lone surrogate: such a name
+// would come back changed after the next read, so it is refused.
+TEST(Registry, NamesTheHiveCannotHoldAreRefused) {
+    ProfileFixture profile;
+    const std::u16string lone = u"Bad" + std::u16string(1, char16_t{0xDE99});
+    RegKey key;
+    EXPECT_EQ(RegKey::Create(Hive::CurrentUser, u"Software\\" + lone, RegView::Default, key),
+              WinError::BadPathname);
+    ASSERT_EQ(RegKey::Create(Hive::CurrentUser, u"Software\\Good", RegView::Default, key),
+              WinError::Success);
+    EXPECT_EQ(key.SetDword(lone, 1), WinError::InvalidParameter);
+    // A pair is a whole character and stays as it is.
+    const std::u16string pair = u"Pair\xD83D\xDE00";
+    ASSERT_EQ(key.SetDword(pair, 7), WinError::Success);
+    EXPECT_EQ(key.ReadDword(pair), 7u);
+}
+
 TEST(Registry, ViewsRedirectAsWow64Does) {
     ProfileFixture profile;
     const struct {
