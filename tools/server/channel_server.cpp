@@ -291,6 +291,11 @@ void ChannelServer::Impl::Dispatch(const httplib::Request& req, httplib::Respons
         EmitText(req, res, fault.status, Format("fault %d\n", fault.status), fault);
         return;
     }
+    if (!fault.redirect.empty()) {
+        res.set_header("Location", fault.redirect);
+        EmitText(req, res, 302, "moved\n", fault);
+        return;
+    }
     if (req.method == "GET" || req.method == "HEAD") {
         ServeFile(req, res, fault);
     } else if (req.method == "POST") {
@@ -427,11 +432,16 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
             length = range.length;
         }
     }
-    if (length == 0 && !fault.omitLength) {
+    // A declared length that differs from the body: a longer one ends with
+    // the connection closed after the body, a shorter one cuts the body.
+    const uint64_t declared = fault.length.value_or(length);
+    const uint64_t available = std::min(length, declared);
+    if (declared == 0 && !fault.omitLength) {
         res.set_content("", contentType);
         return;
     }
-    if (body.bytes && !fault.stallAfter && !fault.resetAfter && !fault.omitLength) {
+    if (body.bytes && !fault.stallAfter && !fault.resetAfter && !fault.omitLength &&
+        fault.rate == 0 && !fault.length) {
         // Nothing to pace or cut: the library sends it in one go, which
         // matters for the small answers to telemetry posts.
         res.set_content(body.bytes->substr(static_cast<size_t>(begin), static_cast<size_t>(length)),
@@ -441,9 +451,12 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
 
     // Writes the next piece of the body; false ends the reply by closing the
     // connection. `sent` counts the body bytes written so far.
-    auto writeSome = [this, body, begin, length, fault, localPort = req.local_port,
+    auto writeSome = [this, body, begin, available, fault, localPort = req.local_port,
                       remotePort = req.remote_port](uint64_t sent,
                                                     httplib::DataSink& sink) -> bool {
+        if (sent >= available) {
+            return false;  // a declared length beyond the body
+        }
         if (fault.stallAfter && sent >= *fault.stallAfter) {
             if (fault.stallFor) {
                 Sleep(*fault.stallFor);
@@ -456,7 +469,14 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
             t_state.reset = platform::ResetTcpConnection(localPort, remotePort);
             return false;
         }
-        uint64_t n = std::min<uint64_t>(kChunk, length - sent);
+        uint64_t n = std::min<uint64_t>(kChunk, available - sent);
+        if (fault.rate != 0) {
+            // A quarter of the rate four times a second.
+            n = std::min<uint64_t>(n, std::max<uint64_t>(1, fault.rate / 4));
+            if (sent > 0 && !Sleep(std::chrono::milliseconds(250))) {
+                return false;
+            }
+        }
         if (fault.stallAfter) {
             n = std::min(n, *fault.stallAfter - sent);
         }
@@ -476,11 +496,11 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
         // Without a length only the close can end the body.
         res.set_header("Connection", "close");
         res.set_content_provider(contentType,
-                                 [writeSome, length](size_t offset, httplib::DataSink& sink) {
-                                     return offset < length && writeSome(offset, sink);
+                                 [writeSome, available](size_t offset, httplib::DataSink& sink) {
+                                     return offset < available && writeSome(offset, sink);
                                  });
     } else {
-        res.set_content_provider(static_cast<size_t>(length), contentType,
+        res.set_content_provider(static_cast<size_t>(declared), contentType,
                                  [writeSome](size_t offset, size_t, httplib::DataSink& sink) {
                                      return writeSome(offset, sink);
                                  });
