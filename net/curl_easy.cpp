@@ -1,11 +1,25 @@
 #include "net/curl_easy.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/strings.h"
 #include "platform/machine/system_info.h"
 
 namespace zeph::net {
+namespace {
+
+std::atomic<long> g_timeLimitCeiling{0};
+
+}  // namespace
+
+void SetTimeLimitCeiling(long seconds) {
+    g_timeLimitCeiling.store(seconds > 0 ? seconds : 0);
+}
+
+long TimeLimitCeiling() {
+    return g_timeLimitCeiling.load();
+}
 
 CURL* NewEasyHandle() {
     // curl_global_init is not thread-safe; curl_easy_init would call it
@@ -24,6 +38,7 @@ CURL* NewEasyHandle() {
         curl_easy_setopt(handle, CURLOPT_PROXY, "");
         // Name resolution must not use signals in a threaded program.
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     }
     return handle;
 }
@@ -45,6 +60,13 @@ void AppendDownloadHeaders(HeaderList& list) {
 }
 
 Options& Options::Long(CURLoption option, long value) {
+    if (option == CURLOPT_TIMEOUT || option == CURLOPT_CONNECTTIMEOUT) {
+        // 0 means no limit to libcurl: the ceiling applies to it as well.
+        const long ceiling = TimeLimitCeiling();
+        if (ceiling > 0 && (value == 0 || value > ceiling)) {
+            value = ceiling;
+        }
+    }
     if (m_result == CURLE_OK) {
         m_result = curl_easy_setopt(m_handle, option, value);
     }
