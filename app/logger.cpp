@@ -248,13 +248,22 @@ void Logger::WriterLoop() {
 
 bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) {
     platform::File file;
-    if (platform::File::Open(m_path, platform::FileAccess::Write, platform::FileShare::ReadWrite,
-                             platform::Disposition::OpenAlways,
-                             file) != platform::WinError::Success) {
+    if (const platform::WinError opened = platform::File::Open(
+            m_path, platform::FileAccess::Write, platform::FileShare::ReadWrite,
+            platform::Disposition::OpenAlways, file);
+        opened != platform::WinError::Success) {
+        ++m_failedPasses;
         return false;
     }
-    file.Seek(0, platform::SeekOrigin::End);
+    uint64_t before = 0;
+    file.Seek(0, platform::SeekOrigin::End, &before);
     std::string text;
+    if (m_writeError != platform::WinError::Success) {
+        text += LogLinePrefix(platform::GetLocalTime());
+        text += Format("the log file could not be written for a while (%s); %zu lines waited",
+                       platform::WinErrorMessage(m_writeError).c_str(), lines.size());
+        text += "\r\n";
+    }
     if (dropped != 0) {
         text += LogLinePrefix(platform::GetLocalTime());
         text +=
@@ -265,8 +274,19 @@ bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) 
         text += line;
         text += "\r\n";
     }
-    file.Write(text.data(), text.size());
+    if (const platform::WinError written = file.Write(text.data(), text.size());
+        written != platform::WinError::Success) {
+        // A full disk: take back what part of the text landed, so that no
+        // line is left torn, and keep the lines for a later pass.
+        file.Seek(static_cast<int64_t>(before), platform::SeekOrigin::Begin);
+        file.SetEndOfFile();
+        file.Close();
+        m_writeError = written;
+        ++m_failedPasses;
+        return false;
+    }
     file.Close();
+    m_writeError = platform::WinError::Success;
     return true;
 }
 

@@ -115,7 +115,13 @@ int32_t CDownloadFile::Seek(int64_t offset) {
 }
 
 int32_t CDownloadFile::Write(const void* data, size_t size) {
-    return HresultFromWin32(m_file.Write(data, size));
+    const platform::WinError error = m_file.Write(data, size);
+    if (error != platform::WinError::Success) {
+        // A full disk shows here; the request then fails and the file goes.
+        Log("DownloadUrlToFile cannot write %s: %s", U8(m_path).c_str(),
+            platform::WinErrorMessage(error).c_str());
+    }
+    return HresultFromWin32(error);
 }
 
 int32_t CDownloadFile::Close() {
