@@ -35,10 +35,21 @@ inline constexpr long kMaxRedirects = 10;
 void SetTimeLimitCeiling(long seconds);
 long TimeLimitCeiling();
 
+// curl_easy_perform, and for a refused TLS server (a certificate that is
+// bad, expired, from an unknown authority or for another host name) one log
+// line with the URL, libcurl's code and its reason. Every transfer of this
+// folder performs through it.
+CURLcode Perform(CURL* handle);
+
+// Whether a libcurl code says the TLS connection was refused: 35, 58, 60, 77.
+bool IsTlsFailure(int curlCode);
+
 // curl_easy_init after libcurl's global set-up, which runs once per process
 // whatever thread comes first. Null when libcurl cannot make a handle. The
 // handle uses no proxy (not even one from the environment) until ApplyProxy
-// sets one, no signals, and at most kMaxRedirects redirects.
+// sets one, no signals, and at most kMaxRedirects redirects. HTTPS servers
+// are verified against the system's authorities, plus those of the CA file
+// the endpoints file names (ca_file) for a private channel.
 CURL* NewEasyHandle();
 
 // A curl_slist of request header lines, freed with the object.

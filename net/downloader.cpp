@@ -55,7 +55,7 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
         Log("DownloadUrlToFile cannot create %s", U8(sink.Path()).c_str());
         return CURLE_WRITE_ERROR;
     }
-    int result = curl_easy_perform(handle.get());
+    int result = Perform(handle.get());
     if (result == CURLE_OK) {
         const long status = ResponseCode(handle.get(), 0);
         if (status != 200) {

@@ -43,7 +43,7 @@ int PlainPost(const std::u16string& url, const char* body, size_t length, const 
         .Long(CURLOPT_CONNECTTIMEOUT, timeoutSeconds)
         .Write(BoundedBuffer::Write, &buffer);
     long status = 0;
-    if (options.Result() != CURLE_OK || curl_easy_perform(handle.get()) != CURLE_OK ||
+    if (options.Result() != CURLE_OK || Perform(handle.get()) != CURLE_OK ||
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
         // A half-received answer is no answer: callers take any non-empty
         // reply as the service's.
@@ -83,7 +83,7 @@ int HttpGet(const std::u16string& url, std::string& body) {
     if (const int proxy = ApplyProxy(handle.get()); proxy != 0) {
         return proxy;
     }
-    const CURLcode performed = curl_easy_perform(handle.get());
+    const CURLcode performed = Perform(handle.get());
     if (buffer.Overflowed() || performed == CURLE_FILESIZE_EXCEEDED) {
         body.clear();
         return TooLarge("HttpGet", ansiUrl);
@@ -124,7 +124,7 @@ int HttpPost(const std::u16string& url, const void* data, size_t length, std::st
     if (const int proxy = ApplyProxy(handle.get()); proxy != 0) {
         return proxy;
     }
-    const CURLcode performed = curl_easy_perform(handle.get());
+    const CURLcode performed = Perform(handle.get());
     if (buffer.Overflowed() || performed == CURLE_FILESIZE_EXCEEDED) {
         return TooLarge("HttpPost", ansiUrl);
     }

@@ -90,8 +90,7 @@ DownloadCode GetDownloadFileLength(DownloadTask& task, long timeoutSeconds) {
         .Long(CURLOPT_NOBODY, 1)
         .Long(CURLOPT_TIMEOUT, timeoutSeconds)
         .Write(BoundedBuffer::Write, &buffer);
-    if (options.Result() != CURLE_OK || curl_easy_perform(handle.get()) != CURLE_OK ||
-        headerText.empty()) {
+    if (options.Result() != CURLE_OK || Perform(handle.get()) != CURLE_OK || headerText.empty()) {
         return DownloadCode::ProbeFailed;
     }
     // The status is not checked: any reply with a length will do.
@@ -121,7 +120,7 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds) {
     if (options.Result() != CURLE_OK) {
         return options.Result();
     }
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = Perform(handle);
     httpStatus = ResponseCode(handle, 200);
     Log("ExecuteDownload ResponseCode = %ld", httpStatus);
     return result;

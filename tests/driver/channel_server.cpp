@@ -46,6 +46,9 @@ ChannelServerProcess::ChannelServerProcess(const Options& options)
         args.push_back("--faults");
         args.push_back(faults.string());
     }
+    if (!options.tlsCert.empty()) {
+        args.insert(args.end(), {"--tls-cert", options.tlsCert, "--tls-key", options.tlsKey});
+    }
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

@@ -210,7 +210,8 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
 
 struct ChannelServer::Impl {
     ServerOptions options;
-    HttpServer http;
+    std::unique_ptr<httplib::Server> http;
+    std::function<bool()> widenBacklog;
     std::thread listener;
     std::string host;  // as listened on
     int port = 0;
@@ -633,7 +634,27 @@ bool ChannelServer::Start(std::string& error) {
         return false;
     }
 
-    HttpServer& http = impl.http;
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        error = "TLS needs both a certificate (--tls-cert) and its key (--tls-key)";
+        impl.store.reset();
+        return false;
+    }
+    if (o.tlsCert.empty()) {
+        auto plain = std::make_unique<HttpServer>();
+        impl.widenBacklog = [server = plain.get()] { return server->WidenBacklog(); };
+        impl.http = std::move(plain);
+    } else {
+        auto tls = std::make_unique<HttpsServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
+        if (!tls->is_valid()) {
+            error = "cannot serve TLS with certificate " + o.tlsCert + " and key " + o.tlsKey +
+                    " (not PEM, or the key does not belong to the certificate)";
+            impl.store.reset();
+            return false;
+        }
+        impl.widenBacklog = [server = tls.get()] { return server->WidenBacklog(); };
+        impl.http = std::move(tls);
+    }
+    httplib::Server& http = *impl.http;
     const size_t threads = static_cast<size_t>(std::max(1, o.threads));
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_tcp_nodelay(true);
@@ -681,12 +702,13 @@ bool ChannelServer::Start(std::string& error) {
         impl.store.reset();
         return false;
     }
-    http.WidenBacklog();
+    impl.widenBacklog();
     impl.host = bindHost;
     const std::string urlHost =
         bindHost.find(':') != std::string::npos ? "[" + bindHost + "]" : bindHost;
+    const char* scheme = o.tlsCert.empty() ? "http://" : "https://";
     impl.baseUrl =
-        !o.baseUrl.empty() ? o.baseUrl : "http://" + urlHost + ":" + std::to_string(impl.port);
+        !o.baseUrl.empty() ? o.baseUrl : scheme + urlHost + ":" + std::to_string(impl.port);
     while (!impl.baseUrl.empty() && impl.baseUrl.back() == '/') {
         impl.baseUrl.pop_back();
     }
@@ -723,7 +745,7 @@ void ChannelServer::Stop() {
         impl.stopping = true;
     }
     impl.stopWake.notify_all();
-    impl.http.stop();
+    impl.http->stop();
     if (impl.listener.joinable()) {
         impl.listener.join();
     }
