@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/numbers.h"
 #include "base/strings.h"
 #include "platform/machine/profile.h"
 #include "rules/environment_probes.h"
@@ -49,11 +50,11 @@ const char kCheckHelp[] =
     "tryno.code in JSON).\n";
 
 bool ParseNumber(const std::string& text, int32_t& out) {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+    const auto value = ParseDecimal(text, 9);
+    if (!value) {
         return false;
     }
-    out = std::stoi(text);
+    out = static_cast<int32_t>(*value);
     return true;
 }
 

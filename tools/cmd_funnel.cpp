@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/numbers.h"
 #include "tools/analysis/funnel.h"
 #include "tools/analysis/report_source.h"
 #include "tools/command.h"
@@ -32,11 +33,11 @@ const char kFunnelHelp[] =
     "  --html OUT     also write a self-contained page with charts to OUT\n";
 
 bool ParseId(const std::string& text, std::optional<int32_t>& out) {
-    if (text.empty() || text.size() > 9 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+    const auto value = ParseDecimal(text, 9);
+    if (!value) {
         return false;
     }
-    out = std::stoi(text);
+    out = static_cast<int32_t>(*value);
     return true;
 }
 

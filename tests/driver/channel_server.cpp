@@ -1,12 +1,7 @@
 #include "tests/driver/channel_server.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,8 +9,6 @@
 #include <thread>
 
 #include "base/strings.h"
-
-extern char** environ;
 
 namespace zeph::test {
 
@@ -32,14 +25,12 @@ ChannelServerProcess::ChannelServerProcess(const Options& options)
     fs::copy(RepoRoot() / "resources/sample-channel", m_channel, fs::copy_options::recursive);
     m_db = m_dir.Path() / "telemetry.sqlite";
     m_accessLog = m_dir.Path() / "access.log";
-    const fs::path portFile = m_dir.Path() / "port";
     std::vector<std::string> args = {
         ZEPHCTL_PATH,   "serve",
         "--root",       m_channel.string(),
         "--db",         m_db.string(),
         "--key",        (RepoRoot() / "resources/keys/private.pem").string(),
         "--listen",     "127.0.0.1:0",
-        "--port-file",  portFile.string(),
         "--access-log", m_accessLog.string()};
     if (!options.faults.empty()) {
         const fs::path faults = m_dir.Write("faults", options.faults);
@@ -49,37 +40,9 @@ ChannelServerProcess::ChannelServerProcess(const Options& options)
     if (!options.tlsCert.empty()) {
         args.insert(args.end(), {"--tls-cert", options.tlsCert, "--tls-key", options.tlsKey});
     }
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    const fs::path out = m_dir.Path() / "server.out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "zephctl serve could not be started";
-        m_pid = -1;
-        return;
-    }
-    for (int i = 0; i < 500 && m_port == 0; ++i) {
-        const std::string text = ReadFile(portFile);
-        if (!text.empty()) {
-            m_port = std::stoi(text);
-            break;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    m_serve = std::make_unique<ServeChild>(std::move(args), m_dir.Path());
+    m_port = m_serve->Port();
     if (m_port == 0) {
-        ADD_FAILURE() << "zephctl serve did not start: " << ReadFile(out);
         return;
     }
     net::Endpoints e;
@@ -95,11 +58,6 @@ ChannelServerProcess::ChannelServerProcess(const Options& options)
 
 ChannelServerProcess::~ChannelServerProcess() {
     net::SetEndpoints(m_savedEndpoints);
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
 }
 
 void ChannelServerProcess::WriteFile(const std::string& relative, const std::string& bytes) const {

@@ -3,14 +3,14 @@
 // process-wide endpoint table points at it while the object lives.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "net/endpoints.h"
+#include "tests/support/serve_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace zeph::test {
@@ -54,7 +54,7 @@ class ChannelServerProcess {
     std::filesystem::path m_channel;
     std::filesystem::path m_db;
     std::filesystem::path m_accessLog;
-    pid_t m_pid = -1;
+    std::unique_ptr<ServeChild> m_serve;
     int m_port = 0;
     net::Endpoints m_savedEndpoints;
 };

@@ -1,18 +1,11 @@
 #include "tests/tools/rehearsal.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
-
-extern char** environ;
 
 namespace zeph::test {
 
@@ -46,49 +39,19 @@ Rehearsal::Rehearsal(const Options& options) {
                       fs::copy_options::overwrite_existing);
     }
     m_db = m_dir.Path() / "telemetry.sqlite";
-    const fs::path portFile = m_dir.Path() / "port";
     std::vector<std::string> args = {
         test::Zephctl(), "serve",
         "--root",        m_channel.string(),
         "--db",          m_db.string(),
         "--key",         (RepoRoot() / "resources/keys/private.pem").string(),
-        "--listen",      "127.0.0.1:0",
-        "--port-file",   portFile.string()};
+        "--listen",      "127.0.0.1:0"};
     if (!options.faults.empty()) {
         args.push_back("--faults");
         args.push_back(m_dir.Write("faults", options.faults).string());
     }
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    const fs::path out = m_dir.Path() / "server.out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "zephctl serve could not be started";
-        m_pid = -1;
-        return;
-    }
-    for (int i = 0; i < 500 && m_port == 0; ++i) {
-        const std::string text = ReadFile(portFile);
-        if (!text.empty()) {
-            m_port = std::stoi(text);
-            break;
-        }
-        if (waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-            m_pid = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    m_serve = std::make_unique<ServeChild>(std::move(args), m_dir.Path());
+    m_port = m_serve->Port();
     if (m_port == 0) {
-        ADD_FAILURE() << "zephctl serve did not start: " << ReadFile(out);
         return;
     }
     const ToolRun endpoints = RunTool(
@@ -97,13 +60,7 @@ Rehearsal::Rehearsal(const Options& options) {
     m_endpoints = m_dir.Write("endpoints.ini", endpoints.out);
 }
 
-Rehearsal::~Rehearsal() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
-}
+Rehearsal::~Rehearsal() = default;
 
 fs::path Rehearsal::Document() const {
     return m_channel / "seminstall/222/716.xml";
@@ -117,10 +74,10 @@ fs::path Rehearsal::Machine(const std::string& name, const std::string& initArgs
 }
 
 ToolRun Rehearsal::Install(const fs::path& profile, const std::string& switches) {
-    const std::string env = "ZEPH_PREFIX=" + Quote(profile.string()) +
-                            " ZEPH_ENDPOINTS=" + Quote(m_endpoints.string()) +
-                            " ZEPH_UI=console ZEPH_DEMO_PACKAGE_LOG=" +
-                            Quote((m_dir.Path() / "packages.log").string());
+    const std::string env =
+        "ZEPH_PREFIX=" + Quote(profile.string()) +
+        " ZEPH_ENDPOINTS=" + Quote(m_endpoints.string()) +
+        " ZEPH_UI=console ZEPH_DEMO_PACKAGE_LOG=" + Quote((m_dir.Path() / "packages.log").string());
     const fs::path scratch = m_dir.Path() / ("run" + std::to_string(++m_runs));
     fs::create_directories(scratch);
     const ToolRun run =

@@ -4,13 +4,13 @@
 // each of them with the console front-end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/serve_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 
@@ -63,7 +63,7 @@ class Rehearsal {
     std::filesystem::path m_channel;
     std::filesystem::path m_db;
     std::filesystem::path m_endpoints;
-    pid_t m_pid = -1;
+    std::unique_ptr<ServeChild> m_serve;
     int m_port = 0;
     int m_runs = 0;
 };

@@ -82,4 +82,9 @@ std::string FunnelText(const Funnel& funnel);
 // scripts, nothing fetched). `subtitle` names the store and filters.
 std::string FunnelHtml(const Funnel& funnel, const std::string& subtitle);
 
+// Shared by both forms: "2026-01-31 08:00" (UTC), and "12.5%" ("-" when
+// `whole` is not positive).
+std::string FormatUtcMinute(int64_t seconds);
+std::string FormatPercent(int32_t part, int32_t whole);
+
 }  // namespace zeph::analysis

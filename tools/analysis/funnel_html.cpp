@@ -44,24 +44,6 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-std::string Utc(int64_t seconds) {
-    const time_t t = static_cast<time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
-}
-
-std::string Percent(int32_t part, int32_t whole) {
-    if (whole <= 0) {
-        return "-";
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * part / whole);
-    return text;
-}
-
 int BarWidth(int64_t value, int64_t max) {
     if (max <= 0 || value <= 0) {
         return 0;
@@ -100,7 +82,8 @@ void FunnelChart(std::ostringstream& out, const ChannelFunnel& channel) {
             << y << "\" width=\"" << width << "\" height=\"" << kBarHeight
             << "\" rx=\"3\" fill=\"#3b6fb6\"/>"
             << "<text class=\"value\" x=\"" << kLabelWidth + kBarArea + 10 << "\" y=\"" << y + 15
-            << "\">" << stage.machines << " (" << Percent(stage.machines, started) << ")</text>\n";
+            << "\">" << stage.machines << " (" << FormatPercent(stage.machines, started)
+            << ")</text>\n";
     }
     out << "</svg>\n";
 }
@@ -139,7 +122,8 @@ void Channel(std::ostringstream& out, const ChannelFunnel& channel) {
         << "\" data-cid=\"" << channel.cid << "\" data-tid=\"" << channel.tid << "\">\n";
     out << "<h2>Channel " << channel.cid << "/" << channel.tid << "</h2>\n";
     out << "<p class=\"summary\">" << channel.machines << " machines, " << channel.runs << " runs, "
-        << Utc(channel.firstSeen) << " to " << Utc(channel.lastSeen) << " UTC</p>\n";
+        << FormatUtcMinute(channel.firstSeen) << " to " << FormatUtcMinute(channel.lastSeen)
+        << " UTC</p>\n";
     FunnelChart(out, channel);
     const int32_t started = channel.stages.empty() ? 0 : channel.stages.front().machines;
     out << "<table class=\"stages\"><tr><th>stage</th><th>step</th><th>machines</th><th>of "
@@ -149,8 +133,8 @@ void Channel(std::ostringstream& out, const ChannelFunnel& channel) {
         out << "<tr data-step=\"" << stage.step << "\"><td>" << Escape(stage.name)
             << "</td><td class=\"number\">" << stage.step << "</td><td class=\"number machines\">"
             << stage.machines << "</td><td class=\"number\">"
-            << (i > 0 ? Percent(stage.machines, channel.stages[i - 1].machines) : "")
-            << "</td><td class=\"number\">" << (i > 0 ? Percent(stage.machines, started) : "")
+            << (i > 0 ? FormatPercent(stage.machines, channel.stages[i - 1].machines) : "")
+            << "</td><td class=\"number\">" << (i > 0 ? FormatPercent(stage.machines, started) : "")
             << "</td></tr>\n";
     }
     out << "</table>\n";

@@ -9,24 +9,6 @@
 namespace zeph::analysis {
 namespace {
 
-std::string Utc(int64_t seconds) {
-    const time_t t = static_cast<time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
-}
-
-std::string Percent(int32_t part, int32_t whole) {
-    if (whole <= 0) {
-        return "-";
-    }
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * part / whole);
-    return text;
-}
-
 std::string Plural(int64_t n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -59,7 +41,8 @@ std::string FunnelText(const Funnel& funnel) {
         }
         out << "channel " << channel.cid << "/" << channel.tid << ": "
             << Plural(channel.machines, "machine") << ", " << Plural(channel.runs, "run") << ", "
-            << Utc(channel.firstSeen) << " to " << Utc(channel.lastSeen) << " UTC\n\n";
+            << FormatUtcMinute(channel.firstSeen) << " to " << FormatUtcMinute(channel.lastSeen)
+            << " UTC\n\n";
         out << Pad("stage", 22) << PadLeft("step", 5) << PadLeft("machines", 10)
             << PadLeft("of previous", 13) << PadLeft("of started", 12) << "\n";
         const int32_t started = channel.stages.empty() ? 0 : channel.stages.front().machines;
@@ -68,8 +51,8 @@ std::string FunnelText(const Funnel& funnel) {
             out << Pad(stage.name, 22) << PadLeft(std::to_string(stage.step), 5)
                 << PadLeft(std::to_string(stage.machines), 10);
             if (i > 0) {
-                out << PadLeft(Percent(stage.machines, channel.stages[i - 1].machines), 13)
-                    << PadLeft(Percent(stage.machines, started), 12);
+                out << PadLeft(FormatPercent(stage.machines, channel.stages[i - 1].machines), 13)
+                    << PadLeft(FormatPercent(stage.machines, started), 12);
             }
             out << "\n";
         }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "base/numbers.h"
 #include "platform/processes/tcp_reset.h"
 #include "rules/signed_document.h"
 #include "tools/server/byte_range.h"
@@ -172,9 +173,8 @@ bool IsLoopbackHost(std::string_view host) {
             end = host.size();
         }
         const std::string_view part = host.substr(start, end - start);
-        if (part.empty() || part.size() > 3 ||
-            part.find_first_not_of("0123456789") != std::string_view::npos ||
-            std::stoi(std::string(part)) > 255) {
+        const auto value = ParseDecimal(part, 3);
+        if (!value || *value > 255) {
             return false;
         }
         ++parts;
@@ -200,12 +200,12 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
         host = std::string(text.substr(0, colon));
     }
     const std::string_view digits = text.substr(colon + 1);
-    if (digits.empty() || digits.size() > 5 ||
-        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    const auto value = ParseDecimal(digits, 5);
+    if (!value || *value > 65535) {
         return false;
     }
-    port = std::stoi(std::string(digits));
-    return port <= 65535 && !host.empty();
+    port = static_cast<int>(*value);
+    return !host.empty();
 }
 
 struct ChannelServer::Impl {
