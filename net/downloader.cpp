@@ -1,11 +1,14 @@
 // DownloadUrlToFile and its file sink.
 #include "net/downloader.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/log.h"
 #include "base/strings.h"
 #include "net/curl_easy.h"
 #include "net/proxy.h"
+#include "net/web_page.h"
 
 namespace zeph::net {
 namespace {
@@ -61,6 +64,19 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
         if (status != 200) {
             result = static_cast<int>(status);
         }
+        // A captive portal answers 200 with its login page: say what came,
+        // so that the failed package check that follows can be understood.
+        char* type = nullptr;
+        curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &type);
+        const std::string contentType = type != nullptr ? type : "";
+        if (IsWebPageContentType(contentType) || LooksLikeWebPage(sink.FirstBytes())) {
+            curl_off_t size = 0;
+            curl_easy_getinfo(handle.get(), CURLINFO_SIZE_DOWNLOAD_T, &size);
+            Log("DownloadUrlToFile %s: the answer is a web page: status %ld, Content-Type %s, "
+                "%lld bytes, starting \"%s\"",
+                ansiUrl.c_str(), status, contentType.empty() ? "(none)" : contentType.c_str(),
+                static_cast<long long>(size), TextPreview(sink.FirstBytes()).c_str());
+        }
     }
     sink.Close();
     return result;
@@ -115,6 +131,10 @@ int32_t CDownloadFile::Seek(int64_t offset) {
 }
 
 int32_t CDownloadFile::Write(const void* data, size_t size) {
+    if (m_firstBytes.size() < kWebPageProbeBytes) {
+        m_firstBytes.append(static_cast<const char*>(data),
+                            std::min(size, kWebPageProbeBytes - m_firstBytes.size()));
+    }
     const platform::WinError error = m_file.Write(data, size);
     if (error != platform::WinError::Success) {
         // A full disk shows here; the request then fails and the file goes.
