@@ -30,9 +30,10 @@ std::optional<BackendKind> KindFromEnvironment() {
         if (AsciiEqualsIgnoreCase(ui, "sdl")) {
             return BackendKind::Sdl;
         }
-        std::fprintf(stderr,
-                     "zeph: unknown ZEPH_UI value \"%s\" (headless, sdl or console); choosing by display\n",
-                     ui);
+        std::fprintf(
+            stderr,
+            "zeph: unknown ZEPH_UI value \"%s\" (headless, sdl or console); choosing by display\n",
+            ui);
     }
     return std::nullopt;
 }

@@ -95,6 +95,47 @@ TEST_F(RichText2, TheObjectUnderTheMouseTakesItsHoverColour) {
     EXPECT_FALSE(test::HasColor(b, first, 0xFFFF0000));
 }
 
+TEST_F(RichText2, AnObjectStepByStepShowsItsStateAndAnswersOnce) {
+    Styles("<class name=\"states\" crtext=\"0000FF\" crhover=\"FF0000\" crpush=\"00FF00\"/>");
+    auto* rt = Load("", "<text class=\"states\" id=\"5\">first</text><text>second</text>");
+    ASSERT_NE(rt, nullptr);
+    const Rect first = rt->Objects()[0]->Bounds();
+    const Point over = Centre(first);
+    const Point away = Centre(rt->Objects()[1]->Bounds());
+    auto shows = [&](std::uint32_t argb) { return test::HasColor(Shown(), first, argb); };
+    auto commands = [&] {
+        std::vector<std::uint32_t> ids;
+        for (const test::Notice& n : TakeNotices({kNotifyCommand})) {
+            ids.push_back(n.itemId);
+        }
+        return ids;
+    };
+
+    Move(over);
+    EXPECT_TRUE(shows(0xFFFF0000));
+    Down(over);
+    EXPECT_TRUE(shows(0xFF00FF00));
+    EXPECT_FALSE(shows(0xFFFF0000));
+    Move(away);  // held: the pressed object keeps its look
+    EXPECT_EQ(rt->HotObject(), rt->Objects()[1].get());
+    EXPECT_TRUE(shows(0xFF00FF00));
+    Move(over);  // back
+    EXPECT_TRUE(commands().empty());
+    Up(over);
+    EXPECT_TRUE(shows(0xFFFF0000));
+    EXPECT_EQ(commands(), (std::vector<std::uint32_t>{5, 1})) << "the object's, then the element's";
+
+    // Released over the other object: no object command, and the look is
+    // back to normal once the mouse is gone.
+    Down(over);
+    Move(away);
+    Up(away);
+    EXPECT_EQ(commands(), std::vector<std::uint32_t>{1});
+    Leave();
+    EXPECT_TRUE(shows(0xFF0000FF));
+    EXPECT_FALSE(shows(0xFF00FF00));
+}
+
 TEST_F(RichText2, BroadcastStateHoversEveryObjectWithTheElement) {
     auto* rt = Load("broadcaststate=\"1\"",
                     "<text class=\"plain\">first</text><text class=\"plain\">second</text>");

@@ -83,6 +83,41 @@ TEST_F(Scroll, TrackPressesPageAndTheThumbDrags) {
     EXPECT_EQ(dlg->ScrollPos(), 0);
 }
 
+TEST_F(Scroll, TheThumbStepByStepStaysHotWhileDragged) {
+    LoadBody(
+        "<scrollbar id=\"4\" color_bar=\"0000FF\" color_bar_hv=\"FF0000\" rectanglebar=\"1\" "
+        "pos=\"110,0,120,100\"/>",
+        200, 120);
+    auto& bar = *Element<CBkScrollBar>(4);
+    bar.SetScrollInfo(200, 100, 0);  // the thumb covers 0..50
+    const Point over{115, 20};
+    const Point away{40, 60};
+    auto thumb = [&] { return Shown().Pixel(115, bar.ThumbRect().top + 5); };
+    EXPECT_EQ(thumb(), kBlue);
+    Move(over);
+    EXPECT_EQ(thumb(), kRed);
+    Down(over);
+    EXPECT_TRUE(bar.Dragging());
+    Move(away);  // 40 pixels down, off the bar: the drag goes on, still hot
+    EXPECT_EQ(bar.Position(), 80);
+    EXPECT_EQ(thumb(), kRed);
+    Move(over);  // back
+    EXPECT_EQ(bar.Position(), 0);
+    Up(over);
+    EXPECT_FALSE(bar.Dragging());
+    EXPECT_EQ(thumb(), kRed);
+    const auto commands = TakeNotices({kNotifyCommand});
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].itemId, 4u);
+    // Released away from the bar: cold again, and no command.
+    Down(over);
+    Move(away);
+    Up(away);
+    EXPECT_FALSE(bar.ThumbHot());
+    EXPECT_EQ(thumb(), kBlue);
+    EXPECT_TRUE(TakeNotices({kNotifyCommand}).empty());
+}
+
 TEST_F(Scroll, TheBarIsDrawnFromColoursOrSkins) {
     LoadBody(
         "<scrolldlg id=\"3\" height=\"300\" pos=\"0,0,100,100\"/>"

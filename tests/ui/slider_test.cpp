@@ -129,5 +129,25 @@ TEST_F(SliderView, ClicksSnapToStepsAndTheWheelMovesByOne) {
     EXPECT_TRUE(Values().empty()) << "the wheel is off by default";
 }
 
+TEST_F(SliderView, TheValueFollowsTheHeldButtonStepByStep) {
+    auto* slider = Load("max_value=\"100\" step_value=\"10\"");
+    ASSERT_NE(slider, nullptr);
+    Move({73, 10});  // over: nothing
+    EXPECT_TRUE(Values().empty());
+    Down({73, 10});
+    EXPECT_EQ(Values(), (V{{kOffer, 0, 40}, {kDone, 0, 40}}));
+    Move({190, 80});  // away, held: 95 snaps to the end
+    EXPECT_EQ(Values(), (V{{kOffer, 40, 100}, {kDone, 40, 100}}));
+    EXPECT_EQ(slider->Children()[2]->GetRect().left, 195);
+    Move({-30, 10});  // past the start
+    EXPECT_EQ(Values(), (V{{kOffer, 100, 0}, {kDone, 100, 0}}));
+    Move({118, 10});  // back: 59 snaps to 60
+    Up({118, 10});
+    EXPECT_EQ(Values(), (V{{kOffer, 0, 60}, {kDone, 0, 60}}));
+    Move({20, 10});  // released: moves do not drag
+    EXPECT_TRUE(Values().empty());
+    EXPECT_EQ(slider->Children()[1]->GetRect().right, 120) << "the fill ends at 60";
+}
+
 }  // namespace
 }  // namespace zeph::ui

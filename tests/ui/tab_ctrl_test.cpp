@@ -89,6 +89,44 @@ TEST_F(TabCtrl, OnlyTheSelectedPageIsShown) {
     EXPECT_EQ(tabs->GetCurSel(), 0);
 }
 
+TEST_F(TabCtrl, RealWindowsOnHiddenPagesAreHidden) {
+    LoadBody(
+        "<tabctrl id=\"9\" pos=\"0,0,-0,-0\" tabwidth=\"60\" tabheight=\"24\">"
+        "<tab title=\"One\"><realwnd id=\"106\" pos=\"10,10,90,30\"/></tab>"
+        "<tab title=\"Two\"><realwnd id=\"107\" pos=\"10,10,90,30\"/></tab></tabctrl>",
+        200, 100);
+    auto* tabs = Element<CBkTabCtrl>(9);
+    ASSERT_NE(tabs, nullptr);
+    // The screen makes its real windows, then has them match their elements.
+    auto child = [&](int id) {
+        platform::WindowParams p;
+        p.style = platform::WS_CHILD | platform::WS_VISIBLE;
+        p.parent = hwnd;
+        p.controlId = id;
+        p.rect = {0, 0, 5, 5};
+        return platform::CreateWindow(p);
+    };
+    const platform::WindowHandle first = child(106);
+    const platform::WindowHandle second = child(107);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    tabs->SyncRealWindow();
+    EXPECT_TRUE(platform::IsWindowVisible(first));
+    EXPECT_FALSE(platform::IsWindowVisible(second));
+
+    Click(In(tabs->TabRect(1)));
+    EXPECT_FALSE(platform::IsWindowVisible(first));
+    EXPECT_TRUE(platform::IsWindowVisible(second));
+    ASSERT_TRUE(view().SetElementAttribute(9, "cursel", "0"));
+    EXPECT_TRUE(platform::IsWindowVisible(first));
+    EXPECT_FALSE(platform::IsWindowVisible(second));
+    // Hiding the whole control hides the selected page's window too.
+    ASSERT_TRUE(view().SetElementVisible(9, false));
+    EXPECT_FALSE(platform::IsWindowVisible(first));
+    platform::DestroyWindow(first);
+    platform::DestroyWindow(second);
+}
+
 TEST_F(TabCtrl, ClickingATabAsksTheScreenThenSwitchesPagesStepByStep) {
     auto* tabs = Load();
     ASSERT_NE(tabs, nullptr);

@@ -113,16 +113,18 @@ void CBkImgbtnsized::OnPaint(platform::DeviceContext& dc) {
     const Parts parts = PartsFor(m_rect);
     // Each end shows its edge of the whole sub-image: draw the sub-image at
     // its own width against that edge, cut to the end's part.
-    dc.Save();
-    ClipToRect(dc, parts.left);
-    DrawStretched(ends, dc, Rect{m_rect.left, m_rect.top, m_rect.left + sub, m_rect.bottom}, state,
-                  scaled, m_alpha);
-    dc.Restore();
-    dc.Save();
-    ClipToRect(dc, parts.right);
-    DrawStretched(ends, dc, Rect{m_rect.right - sub, m_rect.top, m_rect.right, m_rect.bottom},
-                  state, scaled, m_alpha);
-    dc.Restore();
+    {
+        const platform::DcStateSaver saved(dc);
+        ClipToRect(dc, parts.left);
+        DrawStretched(ends, dc, Rect{m_rect.left, m_rect.top, m_rect.left + sub, m_rect.bottom},
+                      state, scaled, m_alpha);
+    }
+    {
+        const platform::DcStateSaver saved(dc);
+        ClipToRect(dc, parts.right);
+        DrawStretched(ends, dc, Rect{m_rect.right - sub, m_rect.top, m_rect.right, m_rect.bottom},
+                      state, scaled, m_alpha);
+    }
     if (!parts.middle.IsEmpty()) {
         DrawStretched(GetSkin(m_skinMid), dc, parts.middle, state, scaled, m_alpha);
     }

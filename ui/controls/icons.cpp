@@ -163,14 +163,13 @@ void Glyph(platform::DeviceContext& dc, std::u16string_view glyph, const Rect& r
     if (!font) {
         return;
     }
-    dc.Save();
+    const platform::DcStateSaver saved(dc);
     dc.SetFont(font);
     dc.SetTextColor(color);
     Rect box = r;
     dc.DrawText(glyph, box,
                 platform::dt::kCenter | platform::dt::kVCenter | platform::dt::kSingleLine |
                     platform::dt::kNoPrefix);
-    dc.Restore();
 }
 
 }  // namespace

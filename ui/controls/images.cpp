@@ -135,7 +135,7 @@ void CBkImageBg::OnPaint(platform::DeviceContext& dc) {
     if (!tiled) {
         DrawStretched(skin, dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
     } else {
-        dc.Save();
+        const platform::DcStateSaver saved(dc);
         ClipToRect(dc, m_rect);
         for (int y = m_rect.top; y < m_rect.bottom; y += tile.cy) {
             for (int x = m_rect.left; x < m_rect.right; x += tile.cx) {
@@ -143,7 +143,6 @@ void CBkImageBg::OnPaint(platform::DeviceContext& dc) {
                               IsDpiScaled(), m_alpha);
             }
         }
-        dc.Restore();
     }
     CBkWindow::OnPaint(dc);
 }
@@ -182,13 +181,14 @@ Point CBkImageScroll::ScrollOffset() const {
 void CBkImageScroll::OnPaint(platform::DeviceContext& dc) {
     const Size picture = PictureSize();
     const Point offset = ScrollOffset();
-    dc.Save();
-    ClipToRect(dc, m_rect);
-    DrawStretched(
-        Skin(), dc,
-        Rect::FromSize(m_rect.left - offset.x, m_rect.top - offset.y, picture.cx, picture.cy),
-        m_sub, IsDpiScaled(), m_alpha);
-    dc.Restore();
+    {
+        const platform::DcStateSaver saved(dc);
+        ClipToRect(dc, m_rect);
+        DrawStretched(
+            Skin(), dc,
+            Rect::FromSize(m_rect.left - offset.x, m_rect.top - offset.y, picture.cx, picture.cy),
+            m_sub, IsDpiScaled(), m_alpha);
+    }
     CBkWindow::OnPaint(dc);
 }
 
@@ -272,10 +272,11 @@ Rect CBkImageEx2::PictureRect() const {
 }
 
 void CBkImageEx2::OnPaint(platform::DeviceContext& dc) {
-    dc.Save();
-    ClipToRect(dc, m_rect);
-    DrawStretched(Skin(), dc, PictureRect(), m_sub, IsDpiScaled(), Opacity());
-    dc.Restore();
+    {
+        const platform::DcStateSaver saved(dc);
+        ClipToRect(dc, m_rect);
+        DrawStretched(Skin(), dc, PictureRect(), m_sub, IsDpiScaled(), Opacity());
+    }
     CBkWindow::OnPaint(dc);
 }
 
@@ -295,16 +296,17 @@ AttrResult CBkImageRotale::SetAttribute(std::string_view name, std::string_view 
 }
 
 void CBkImageRotale::OnPaint(platform::DeviceContext& dc) {
-    dc.Save();
-    // Turned corners stay inside the element, which is all a repaint of
-    // the element redraws.
-    ClipToRect(dc, m_rect);
-    if (m_angle != 0) {
-        const Point centre{m_rect.left + m_rect.Width() / 2, m_rect.top + m_rect.Height() / 2};
-        dc.SetWorldTransform(Compose(dc.WorldTransform(), Rotation(m_angle, centre)));
+    {
+        const platform::DcStateSaver saved(dc);
+        // Turned corners stay inside the element, which is all a repaint of
+        // the element redraws.
+        ClipToRect(dc, m_rect);
+        if (m_angle != 0) {
+            const Point centre{m_rect.left + m_rect.Width() / 2, m_rect.top + m_rect.Height() / 2};
+            dc.SetWorldTransform(Compose(dc.WorldTransform(), Rotation(m_angle, centre)));
+        }
+        DrawStretched(Skin(), dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
     }
-    DrawStretched(Skin(), dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
-    dc.Restore();
     CBkWindow::OnPaint(dc);
 }
 

@@ -301,7 +301,7 @@ void CBkRichText::OnPaint(platform::DeviceContext& dc) {
     const bool disabled = IsDisabledDeep();
     BkFontPool& fonts = BkFontPool::Instance();
     const bool scaled = IsDpiScaled();
-    dc.Save();
+    const platform::DcStateSaver saved(dc);
     ClipToRect(dc, m_rect);
     for (const Piece& piece : m_pieces) {
         if (piece.picture) {
@@ -326,16 +326,14 @@ void CBkRichText::OnPaint(platform::DeviceContext& dc) {
             color = style.crDisabled;
         }
         auto font = fonts.GetFont(piece.font, scaled);
-        dc.Save();
+        const platform::DcStateSaver savedPiece(dc);
         if (font) {
             dc.SetFont(font);
         }
         dc.SetTextColor(color);
         Rect r = piece.rect;
         dc.DrawText(piece.text, r, kPieceFormat);
-        dc.Restore();
     }
-    dc.Restore();
 }
 
 int CBkRichText::LinkAt(Point p) const {

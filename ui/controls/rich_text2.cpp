@@ -281,7 +281,7 @@ void CBkRichText2Wnd::OnPaint(platform::DeviceContext& dc) {
     if (ctx.elementColor == kNoColor) {
         ctx.elementColor = dc.TextColor();
     }
-    dc.Save();
+    const platform::DcStateSaver saved(dc);
     // The clip is in the device context's own coordinates, so its window
     // and viewport origins are always taken into account.
     ClipToRect(dc, m_rect);
@@ -297,7 +297,6 @@ void CBkRichText2Wnd::OnPaint(platform::DeviceContext& dc) {
             object->Draw(g, ctx);
         }
     }
-    dc.Restore();
 }
 
 CBkRichtextObjBase* CBkRichText2Wnd::ObjectAt(Point p) {

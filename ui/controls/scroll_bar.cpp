@@ -47,9 +47,16 @@ AttrResult CBkScrollBar::SetAttribute(std::string_view name, std::string_view va
 }
 
 void CBkScrollBar::SetScrollInfo(int range, int page, int pos) {
-    m_range = std::max(0, range);
-    m_page = std::max(0, page);
+    range = std::max(0, range);
+    page = std::max(0, page);
+    if (range == m_range && page == m_page && std::clamp(pos, 0, MaxPos()) == m_pos) {
+        return;
+    }
+    m_range = range;
+    m_page = page;
     m_pos = std::clamp(pos, 0, MaxPos());
+    // The thumb moved, changed length, or the bar appeared or went.
+    NotifyInvalidate();
 }
 
 Rect CBkScrollBar::ThumbRect() const {

@@ -375,7 +375,7 @@ void CBkTabCtrl::DrawTitle(platform::DeviceContext& dc, int index, const Rect& t
         color = style.crHover;
     }
     auto font = BkFontPool::Instance().GetFont(code, IsDpiScaled());
-    dc.Save();
+    const platform::DcStateSaver saved(dc);
     if (font) {
         dc.SetFont(font);
     }
@@ -403,7 +403,6 @@ void CBkTabCtrl::DrawTitle(platform::DeviceContext& dc, int index, const Rect& t
         Rect r = tab;
         dc.DrawText(page->Title(), r, kLine | platform::dt::kCenter | platform::dt::kVCenter);
     }
-    dc.Restore();
 }
 
 void CBkTabCtrl::OnPaint(platform::DeviceContext& dc) {
