@@ -505,6 +505,14 @@ TEST(ChannelServerStart, RefusesWhatItCannotServe) {
         {[&](ServerOptions& o) { o.faultsPath = faults.string(); },
          faults.string() + ": line 1: status must be 200 to 599 in 'status=700'"},
         {[&](ServerOptions& o) { o.db = (dir.Path() / "no/dir/t.sqlite").string(); }, ""},
+        {[&](ServerOptions& o) { o.tlsCert = junk.string(); },
+         "TLS needs both a certificate (--tls-cert) and its key (--tls-key)"},
+        {[&](ServerOptions& o) {
+             o.tlsCert = junk.string();
+             o.tlsKey = junk.string();
+         },
+         "cannot serve TLS with certificate " + junk.string() + " and key " + junk.string() +
+             " (not PEM, or the key does not belong to the certificate)"},
         // Last: the bad city table stays in the folder.
         {[&](ServerOptions&) { dir.Write("channel/private/city.ini", "[cityinfo]\n*=\n"); },
          (dir.Path() / "channel/private/city.ini").string() +
