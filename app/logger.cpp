@@ -248,6 +248,12 @@ void Logger::WriterLoop() {
 
 bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) {
     std::string text;
+    if (m_writeError != platform::WinError::Success) {
+        text += LogLinePrefix(platform::GetLocalTime());
+        text += Format("the log file could not be written for a while (%s); %zu lines waited",
+                       platform::WinErrorMessage(m_writeError).c_str(), lines.size());
+        text += "\r\n";
+    }
     if (dropped != 0) {
         text += LogLinePrefix(platform::GetLocalTime());
         text +=
@@ -258,30 +264,45 @@ bool Logger::AppendToFile(const std::deque<std::string>& lines, size_t dropped) 
         text += line;
         text += "\r\n";
     }
-    return AppendLogText(m_path, text);
+    platform::WinError error = platform::WinError::Success;
+    if (!AppendLogText(m_path, text, &error)) {
+        m_writeError = error;
+        ++m_failedPasses;
+        return false;
+    }
+    m_writeError = platform::WinError::Success;
+    return true;
 }
 
-bool AppendLogText(const std::u16string& path, std::string_view text) {
-    platform::File file;
-    if (platform::File::Open(path, platform::FileAccess::Write, platform::FileShare::ReadWrite,
-                             platform::Disposition::OpenAlways,
-                             file) != platform::WinError::Success) {
+bool AppendLogText(const std::u16string& path, std::string_view text, platform::WinError* error) {
+    auto fail = [error](platform::WinError e) {
+        if (error != nullptr) {
+            *error = e;
+        }
         return false;
+    };
+    platform::File file;
+    if (const platform::WinError opened =
+            platform::File::Open(path, platform::FileAccess::Write, platform::FileShare::ReadWrite,
+                                 platform::Disposition::OpenAlways, file);
+        opened != platform::WinError::Success) {
+        return fail(opened);
     }
     uint64_t end = 0;
-    if (file.Seek(0, platform::SeekOrigin::End, &end) != platform::WinError::Success) {
-        return false;
+    if (const platform::WinError sought = file.Seek(0, platform::SeekOrigin::End, &end);
+        sought != platform::WinError::Success) {
+        return fail(sought);
     }
     size_t written = 0;
-    if (file.Write(text.data(), text.size(), &written) != platform::WinError::Success ||
-        written != text.size()) {
+    const platform::WinError wrote = file.Write(text.data(), text.size(), &written);
+    if (wrote != platform::WinError::Success || written != text.size()) {
         // A full disk: the lines stay pending, and no half line is left for
         // the next pass to append to.
         if (written != 0 && file.Seek(static_cast<int64_t>(end), platform::SeekOrigin::Begin) ==
                                 platform::WinError::Success) {
             file.SetEndOfFile();
         }
-        return false;
+        return fail(wrote != platform::WinError::Success ? wrote : platform::WinError::DiskFull);
     }
     return true;
 }

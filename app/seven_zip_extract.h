@@ -27,11 +27,14 @@ class I7zExtract {
   public:
     virtual ~I7zExtract() = default;
     // File mode: 0 once the archive opened (errors of single items do not
-    // change it), else a non-zero libarchive code.
+    // change it), else a non-zero libarchive code; E_FAIL when a file could
+    // not be written (a full disk), which ends the extraction and removes
+    // that file.
     virtual int32_t Extract(const void* data, size_t length, const std::u16string& folder) = 0;
     // Memory mode: the same result, items kept in memory.
     virtual int32_t ExtractToMemory(const void* data, size_t length) = 0;
-    // Writes what memory mode collected under `folder`; always 0.
+    // Writes what memory mode collected under `folder`: 0, or E_FAIL when a
+    // file could not be written (that file is removed, the others written).
     virtual int32_t ExtractMemoryFiles(const std::u16string& folder) = 0;
 };
 
@@ -80,6 +83,8 @@ class C7zExtractImpl : public I7zExtract, public I7zExtractCallBack {
     // Closes the output file; a ".sys" file is copied into the drivers folder.
     void CloseOutputFile();
     void FileMemoryItem();
+    // After a failed write: closes and deletes the output file, and logs why.
+    void DiscardOutputFile();
 
     std::u16string m_folder;  // ends in a backslash in file mode
     std::u16string m_currentName;
@@ -88,6 +93,8 @@ class C7zExtractImpl : public I7zExtract, public I7zExtractCallBack {
     bool m_currentSkipped = false;
     Mode m_mode = Mode::Files;
     platform::File m_file;
+    platform::WinError m_writeError =
+        platform::WinError::Success;  // file mode: the first failed write
     Chunks m_buffer;
     MemoryStore m_store;
 };

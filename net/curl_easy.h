@@ -23,14 +23,33 @@ inline constexpr size_t kMaxReplyBytes = 32 * 1024 * 1024;
 // default, so that a file is written in fewer, larger pieces.
 inline constexpr long kReceiveBuffer = 512 * 1024;
 
-// Redirects a request follows before it fails: enough for a mirror that
-// hands on to a CDN, not a loop.
+// At most this many redirects are followed: a redirect loop ends at once
+// with CURLE_TOO_MANY_REDIRECTS instead of running to the time limit.
 inline constexpr long kMaxRedirects = 10;
+
+// A ceiling on every transfer's time limits (CURLOPT_TIMEOUT and
+// CURLOPT_CONNECTTIMEOUT), in seconds; 0, the default, keeps the limits as
+// each operation sets them. Tests that rehearse bad networks lower it so
+// that a stalled transfer ends in seconds rather than minutes. Set it before
+// transfers start; any thread may read it.
+void SetTimeLimitCeiling(long seconds);
+long TimeLimitCeiling();
+
+// curl_easy_perform, and for a refused TLS server (a certificate that is
+// bad, expired, from an unknown authority or for another host name) one log
+// line with the URL, libcurl's code and its reason. Every transfer of this
+// folder performs through it.
+CURLcode Perform(CURL* handle);
+
+// Whether a libcurl code says the TLS connection was refused: 35, 58, 60, 77.
+bool IsTlsFailure(int curlCode);
 
 // curl_easy_init after libcurl's global set-up, which runs once per process
 // whatever thread comes first. Null when libcurl cannot make a handle. The
 // handle uses no proxy (not even one from the environment) until ApplyProxy
-// sets one, and no signals.
+// sets one, no signals, and at most kMaxRedirects redirects. HTTPS servers
+// are verified against the system's authorities, plus those of the CA file
+// the endpoints file names (ca_file) for a private channel.
 CURL* NewEasyHandle();
 
 // A curl_slist of request header lines, freed with the object.

@@ -1,11 +1,14 @@
 // DownloadUrlToFile and its file sink.
 #include "net/downloader.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
 #include "base/log.h"
 #include "base/strings.h"
 #include "net/curl_easy.h"
 #include "net/proxy.h"
+#include "net/web_page.h"
 
 namespace zeph::net {
 namespace {
@@ -56,11 +59,24 @@ int SingleRequest(CDownloadFile& sink, const std::u16string& url, long timeoutSe
         Log("DownloadUrlToFile cannot create %s", U8(sink.Path()).c_str());
         return CURLE_WRITE_ERROR;
     }
-    int result = curl_easy_perform(handle.get());
+    int result = Perform(handle.get());
     if (result == CURLE_OK) {
         const long status = ResponseCode(handle.get(), 0);
         if (status != 200) {
             result = static_cast<int>(status);
+        }
+        // A captive portal answers 200 with its login page: say what came,
+        // so that the failed package check that follows can be understood.
+        char* type = nullptr;
+        curl_easy_getinfo(handle.get(), CURLINFO_CONTENT_TYPE, &type);
+        const std::string contentType = type != nullptr ? type : "";
+        if (IsWebPageContentType(contentType) || LooksLikeWebPage(sink.FirstBytes())) {
+            curl_off_t size = 0;
+            curl_easy_getinfo(handle.get(), CURLINFO_SIZE_DOWNLOAD_T, &size);
+            Log("DownloadUrlToFile %s: the answer is a web page: status %ld, Content-Type %s, "
+                "%lld bytes, starting \"%s\"",
+                ansiUrl.c_str(), status, contentType.empty() ? "(none)" : contentType.c_str(),
+                static_cast<long long>(size), TextPreview(sink.FirstBytes()).c_str());
         }
     }
     sink.Close();
@@ -116,7 +132,17 @@ int32_t CDownloadFile::Seek(int64_t offset) {
 }
 
 int32_t CDownloadFile::Write(const void* data, size_t size) {
-    return HresultFromWin32(m_file.Write(data, size));
+    if (m_firstBytes.size() < kWebPageProbeBytes) {
+        m_firstBytes.append(static_cast<const char*>(data),
+                            std::min(size, kWebPageProbeBytes - m_firstBytes.size()));
+    }
+    const platform::WinError error = m_file.Write(data, size);
+    if (error != platform::WinError::Success) {
+        // A full disk shows here; the request then fails and the file goes.
+        Log("DownloadUrlToFile cannot write %s: %s", U8(m_path).c_str(),
+            platform::WinErrorMessage(error).c_str());
+    }
+    return HresultFromWin32(error);
 }
 
 int32_t CDownloadFile::Close() {

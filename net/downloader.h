@@ -125,12 +125,15 @@ class CDownloadFile {
     void SetTotalLength(int32_t length) { m_totalLength = length; }
     const std::u16string& Path() const { return m_path; }
     bool IsOpen() const { return m_file.IsOpen(); }
+    // The first bytes received (up to 512), to tell a web page from a file.
+    const std::string& FirstBytes() const { return m_firstBytes; }
 
   private:
     int32_t m_totalLength = 0;
     IDownloadCallback* m_callback;  // not owned; may be null
     std::u16string m_path;
     platform::File m_file;
+    std::string m_firstBytes;
 };
 
 // One GET of `url` into `path` (Windows form), following redirects, through

@@ -25,6 +25,7 @@ constexpr Field kFields[] = {
     {u"telemetry", &Endpoints::telemetry}, {u"probe", &Endpoints::probe},
     {u"website", &Endpoints::website},     {u"download_site", &Endpoints::download_site},
     {u"chat", &Endpoints::chat},           {u"vip_chat", &Endpoints::vip_chat},
+    {u"ca_file", &Endpoints::ca_file},
 };
 
 // A bare "host[:port]" is reached over plain HTTP; an entry that names its
@@ -85,6 +86,13 @@ bool ApplyEndpointsFile(const std::string& hostPath, Endpoints& base, std::strin
         }
         if (!known) {
             warnings.push_back(hostPath + ": unknown key \"" + U8(key) + "\" in [endpoints]");
+        }
+    }
+    // A relative CA file lies beside the endpoints file.
+    if (!base.ca_file.empty() && base.ca_file[0] != u'/') {
+        const size_t slash = hostPath.rfind('/');
+        if (slash != std::string::npos) {
+            base.ca_file = U16(hostPath.substr(0, slash + 1)) + base.ca_file;
         }
     }
     return true;

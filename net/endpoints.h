@@ -32,6 +32,10 @@ struct Endpoints {
     std::u16string download_site;  // outside software download site (URL)
     std::u16string chat;           // customer-service chat (URL)
     std::u16string vip_chat;       // customer-service chat for members (URL)
+    // A PEM file of extra certificate authorities for HTTPS servers of a
+    // private channel, trusted besides the system's (a host path; relative
+    // to the endpoints file's folder there). Empty: the system's alone.
+    std::u16string ca_file;
 };
 
 // The table compiled into this build.

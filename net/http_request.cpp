@@ -44,7 +44,7 @@ int PlainPost(const std::u16string& url, const char* body, size_t length, const 
         .Write(BoundedBuffer::Write, &buffer);
     long status = 0;
     if (options.Result() != CURLE_OK || ApplyProxy(handle.get(), ansiUrl) != 0 ||
-        curl_easy_perform(handle.get()) != CURLE_OK ||
+        Perform(handle.get()) != CURLE_OK ||
         curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) {
         // A half-received answer is no answer: callers take any non-empty
         // reply as the service's.
@@ -85,7 +85,7 @@ int HttpGet(const std::u16string& url, std::string& body) {
     if (const int proxy = ApplyProxy(handle.get(), ansiUrl); proxy != 0) {
         return proxy;
     }
-    const CURLcode performed = curl_easy_perform(handle.get());
+    const CURLcode performed = Perform(handle.get());
     if (buffer.Overflowed() || performed == CURLE_FILESIZE_EXCEEDED) {
         body.clear();
         return TooLarge("HttpGet", ansiUrl);
@@ -126,7 +126,7 @@ int HttpPost(const std::u16string& url, const void* data, size_t length, std::st
     if (const int proxy = ApplyProxy(handle.get(), ansiUrl); proxy != 0) {
         return proxy;
     }
-    const CURLcode performed = curl_easy_perform(handle.get());
+    const CURLcode performed = Perform(handle.get());
     if (buffer.Overflowed() || performed == CURLE_FILESIZE_EXCEEDED) {
         return TooLarge("HttpPost", ansiUrl);
     }

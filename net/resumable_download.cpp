@@ -94,7 +94,7 @@ DownloadCode GetDownloadFileLength(DownloadTask& task, long timeoutSeconds) {
         .Long(CURLOPT_MAXREDIRS, kMaxRedirects)
         .Write(BoundedBuffer::Write, &buffer);
     if (options.Result() != CURLE_OK || ApplyProxy(handle.get(), url) != 0 ||
-        curl_easy_perform(handle.get()) != CURLE_OK || headerText.empty()) {
+        Perform(handle.get()) != CURLE_OK || headerText.empty()) {
         return DownloadCode::ProbeFailed;
     }
     // The status is not checked: any reply with a length will do. After
@@ -134,7 +134,7 @@ int ExecuteDownload(DownloadTask& task, long& httpStatus, long timeoutSeconds) {
     if (const int proxy = ApplyProxy(handle, url); proxy != 0) {
         return proxy;
     }
-    const CURLcode result = curl_easy_perform(handle);
+    const CURLcode result = Perform(handle);
     httpStatus = ResponseCode(handle, 200);
     Log("ExecuteDownload ResponseCode = %ld", httpStatus);
     return result;

@@ -21,6 +21,7 @@ const char kServeHelp[] =
     "usage: zephctl serve --root DIR --db FILE.sqlite|postgresql://... [--listen HOST:PORT]\n"
     "                     [--key PRIVATE.pem] [--faults FILE] [--port-file FILE]\n"
     "                     [--base-url URL] [--access-log FILE] [--threads N] [--public]\n"
+    "                     [--tls-cert CERT.pem --tls-key KEY.pem]\n"
     "\n"
     "Serves a channel folder to the installer: its files (HEAD, Range), the\n"
     "configuration documents and partner offer list signed on the fly, the city\n"
@@ -33,14 +34,16 @@ const char kServeHelp[] =
     "  --listen HOST:PORT  default 127.0.0.1:0; port 0 picks a free port\n"
     "  --key PRIVATE.pem   signs plain XML documents; without it only already\n"
     "                      encoded documents can be served\n"
-    "  --faults FILE       fault rules (delay, stall, status, no length, ignored\n"
-    "                      Range, reset) per path\n"
+    "  --faults FILE       fault rules (delay, stall, status, no length, wrong\n"
+    "                      length, ignored Range, reset, trickle, redirect) per path\n"
     "  --port-file FILE    writes the chosen port there once listening\n"
     "  --base-url URL      what \"{server}\" in documents becomes (default\n"
     "                      http://HOST:PORT of the listener)\n"
     "  --access-log FILE   appends the access log there (default: standard output)\n"
     "  --threads N         connections served at the same time (default 128)\n"
     "  --public            allow a listen address that is not loopback\n"
+    "  --tls-cert FILE     serve HTTPS with this certificate chain (PEM) ...\n"
+    "  --tls-key FILE      ... and its private key (PEM); both or neither\n"
     "\n"
     "Prints \"listening on HOST:PORT\" when ready; stops cleanly on SIGINT or SIGTERM.\n";
 
@@ -78,6 +81,8 @@ int RunServe(const Args& input) {
     TakeOption(args, "--base-url", options.baseUrl);
     TakeOption(args, "--access-log", accessLogPath);
     TakeOption(args, "--threads", threads);
+    TakeOption(args, "--tls-cert", options.tlsCert);
+    TakeOption(args, "--tls-key", options.tlsKey);
     options.allowPublic = TakeFlag(args, "--public");
     std::string error;
     if (!NoOptionsLeft(args, error)) {

@@ -37,6 +37,9 @@ ChannelServerProcess::ChannelServerProcess(const Options& options)
         args.push_back("--faults");
         args.push_back(faults.string());
     }
+    if (!options.tlsCert.empty()) {
+        args.insert(args.end(), {"--tls-cert", options.tlsCert, "--tls-key", options.tlsKey});
+    }
     m_serve = std::make_unique<ServeChild>(std::move(args), m_dir.Path());
     m_port = m_serve->Port();
     if (m_port == 0) {

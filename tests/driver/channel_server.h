@@ -27,6 +27,9 @@ class ChannelServerProcess {
   public:
     struct Options {
         std::string faults;  // fault rules, one per line
+        // HTTPS with this certificate and key (PEM files); empty: HTTP.
+        std::string tlsCert;
+        std::string tlsKey;
     };
 
     ChannelServerProcess() : ChannelServerProcess(Options{}) {}

@@ -693,3 +693,33 @@ TEST_F(DriverTest, WithASceneTheDelayedFilesComeWithThePopup) {
 
 }  // namespace
 }  // namespace zeph
+
+namespace zeph {
+namespace {
+
+// A captive portal answers the package's URL with its login page: the
+// download works, the check fails and the log says why.
+TEST_F(DriverTest, APortalPageInsteadOfThePackageFailsItsCheckWithTheCause) {
+    m_server.WriteFile("portal/login.html",
+                       "<!DOCTYPE html><html><head><title>Sign in to the Wi-Fi</title></head>"
+                       "<body>Accept the terms</body></html>\n");
+    FileSpec portal = Core();
+    portal.url = "{server}/portal/login.html";
+    ServeDocument({portal});
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify | kActionLoad),
+              ToInt(DriverResult::Md5Mismatch));
+    driver.Uninit();
+    const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
+    EXPECT_NE(log.find("/portal/login.html: the answer is a web page: status 200, Content-Type "
+                       "text/html; charset=utf-8, 106 bytes, starting \"<!DOCTYPE html><html>"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("package 1 fails its check: the network returned a web page instead of "
+                       "the package"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zeph

@@ -397,6 +397,47 @@ TEST_F(ChannelServerTest, ResetFaultsAbortTheConnection) {
     }
 }
 
+TEST_F(ChannelServerTest, WrongLengthTrickleAndRedirectFaults) {
+    WriteFaults(
+        "/sem/installer/pkg.exe method=HEAD length=5m\n"
+        "/sem/installer/pkg.exe times=1 length=5m\n"
+        "/sem/installer/pkg.exe times=1 length=10\n"
+        "/aldconfig/area.dat rate=40\n"
+        "/loop redirect=/loop\n");
+    ASSERT_TRUE(m_server.Start());
+    const std::string request =
+        "GET /sem/installer/pkg.exe HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+
+    const auto head = RawRequest(m_server.Port(),
+                                 "HEAD /sem/installer/pkg.exe HTTP/1.1\r\nHost: x\r\n"
+                                 "Connection: close\r\n\r\n");
+    EXPECT_NE(HeadOf(head.received).find("Content-Length: 5242880"), std::string::npos);
+
+    // Longer than the body: all of it, then the close.
+    const auto longer = RawRequest(m_server.Port(), request);
+    EXPECT_NE(HeadOf(longer.received).find("Content-Length: 5242880"), std::string::npos);
+    EXPECT_TRUE(BodyOf(longer.received) == m_package);
+    // Shorter: the body is cut at the declared length.
+    const auto shorter = RawRequest(m_server.Port(), request);
+    EXPECT_NE(HeadOf(shorter.received).find("Content-Length: 10"), std::string::npos);
+    EXPECT_EQ(BodyOf(shorter.received), m_package.substr(0, 10));
+
+    // 40 bytes a second: the area list's bytes take their time, all arrive.
+    const auto start = std::chrono::steady_clock::now();
+    auto area = Client().Get("/aldconfig/area.dat");
+    ASSERT_TRUE(area);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(area->status, 200);
+    const size_t size = area->body.size();
+    ASSERT_GT(size, 20u);
+    EXPECT_GE(took, std::chrono::milliseconds(250 * (size / 10 - 1)));
+
+    auto loop = Client().Get("/loop");
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->status, 302);
+    EXPECT_EQ(loop->get_header_value("Location"), "/loop");
+}
+
 // A stalled transfer holds its connection until the server stops; the stop
 // cuts it, and 64 of them at once do not block each other.
 TEST_F(ChannelServerTest, SixtyFourStalledConnectionsAtOnceAndAStopThatCutsThem) {
@@ -464,6 +505,14 @@ TEST(ChannelServerStart, RefusesWhatItCannotServe) {
         {[&](ServerOptions& o) { o.faultsPath = faults.string(); },
          faults.string() + ": line 1: status must be 200 to 599 in 'status=700'"},
         {[&](ServerOptions& o) { o.db = (dir.Path() / "no/dir/t.sqlite").string(); }, ""},
+        {[&](ServerOptions& o) { o.tlsCert = junk.string(); },
+         "TLS needs both a certificate (--tls-cert) and its key (--tls-key)"},
+        {[&](ServerOptions& o) {
+             o.tlsCert = junk.string();
+             o.tlsKey = junk.string();
+         },
+         "cannot serve TLS with certificate " + junk.string() + " and key " + junk.string() +
+             " (not PEM, or the key does not belong to the certificate)"},
         // Last: the bad city table stays in the folder.
         {[&](ServerOptions&) { dir.Write("channel/private/city.ini", "[cityinfo]\n*=\n"); },
          (dir.Path() / "channel/private/city.ini").string() +

@@ -39,10 +39,12 @@ TEST(FaultRules, ParsesEveryOption) {
         "/sem/installer/*.exe  method=GET times=2 delay=1500 stall-after=64k stall-for=2s\n"
         "  /c/\tstatus=503 delay=250ms   \r\n"
         "/aldconfig/area.dat no-length ignore-range reset-after=1m\n"
-        "* reset method=POST delay=1m\n",
+        "* reset method=POST delay=1m\n"
+        "/t length=2k rate=1k\n"
+        "/r redirect=http://127.0.0.1:1/r?x=1\n",
         error);
     ASSERT_TRUE(rules) << error;
-    ASSERT_EQ(rules->Size(), 4u);
+    ASSERT_EQ(rules->Size(), 6u);
 
     auto exe = rules->Take("/sem/installer/a.exe", "GET");
     ASSERT_TRUE(exe);
@@ -71,6 +73,12 @@ TEST(FaultRules, ParsesEveryOption) {
     EXPECT_TRUE(any->reset);
     EXPECT_EQ(any->delay, milliseconds(60000));
     EXPECT_FALSE(rules->Take("/x", "GET"));
+
+    auto trickle = rules->Take("/t", "GET");
+    ASSERT_TRUE(trickle);
+    EXPECT_EQ(trickle->length, 2048u);
+    EXPECT_EQ(trickle->rate, 1024u);
+    EXPECT_EQ(rules->Take("/r", "GET")->redirect, "http://127.0.0.1:1/r?x=1");
 }
 
 TEST(FaultRules, RejectsBadLinesNamingTheLine) {
@@ -99,6 +107,9 @@ TEST(FaultRules, RejectsBadLinesNamingTheLine) {
         {"/c/ reset status=500", "line 1: reset and status exclude each other"},
         {"/c/ reset reset-after=5", "line 1: reset and reset-after exclude each other"},
         {"/c/ delay=1 delay=2", "line 1: option 'delay' given twice"},
+        {"/c/ rate=0", "line 1: rate must be a positive size in 'rate=0'"},
+        {"/c/ length=x", "line 1: bad size in 'length=x'"},
+        {"/c/ redirect=/a status=500", "line 1: reset, status and redirect exclude each other"},
         {"/c/ delay=1\0"sv, "line 1: NUL byte"},
     };
     for (const auto& c : cases) {

@@ -210,7 +210,8 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port) {
 
 struct ChannelServer::Impl {
     ServerOptions options;
-    HttpServer http;
+    std::unique_ptr<httplib::Server> http;
+    std::function<bool()> widenBacklog;
     std::thread listener;
     std::string host;  // as listened on
     int port = 0;
@@ -289,6 +290,11 @@ void ChannelServer::Impl::Dispatch(const httplib::Request& req, httplib::Respons
     }
     if (fault.status != 0) {
         EmitText(req, res, fault.status, Format("fault %d\n", fault.status), fault);
+        return;
+    }
+    if (!fault.redirect.empty()) {
+        res.set_header("Location", fault.redirect);
+        EmitText(req, res, 302, "moved\n", fault);
         return;
     }
     if (req.method == "GET" || req.method == "HEAD") {
@@ -427,11 +433,16 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
             length = range.length;
         }
     }
-    if (length == 0 && !fault.omitLength) {
+    // A declared length that differs from the body: a longer one ends with
+    // the connection closed after the body, a shorter one cuts the body.
+    const uint64_t declared = fault.length.value_or(length);
+    const uint64_t available = std::min(length, declared);
+    if (declared == 0 && !fault.omitLength) {
         res.set_content("", contentType);
         return;
     }
-    if (body.bytes && !fault.stallAfter && !fault.resetAfter && !fault.omitLength) {
+    if (body.bytes && !fault.stallAfter && !fault.resetAfter && !fault.omitLength &&
+        fault.rate == 0 && !fault.length) {
         // Nothing to pace or cut: the library sends it in one go, which
         // matters for the small answers to telemetry posts.
         res.set_content(body.bytes->substr(static_cast<size_t>(begin), static_cast<size_t>(length)),
@@ -441,9 +452,12 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
 
     // Writes the next piece of the body; false ends the reply by closing the
     // connection. `sent` counts the body bytes written so far.
-    auto writeSome = [this, body, begin, length, fault, localPort = req.local_port,
+    auto writeSome = [this, body, begin, available, fault, localPort = req.local_port,
                       remotePort = req.remote_port](uint64_t sent,
                                                     httplib::DataSink& sink) -> bool {
+        if (sent >= available) {
+            return false;  // a declared length beyond the body
+        }
         if (fault.stallAfter && sent >= *fault.stallAfter) {
             if (fault.stallFor) {
                 Sleep(*fault.stallFor);
@@ -456,7 +470,14 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
             t_state.reset = platform::ResetTcpConnection(localPort, remotePort);
             return false;
         }
-        uint64_t n = std::min<uint64_t>(kChunk, length - sent);
+        uint64_t n = std::min<uint64_t>(kChunk, available - sent);
+        if (fault.rate != 0) {
+            // A quarter of the rate four times a second.
+            n = std::min<uint64_t>(n, std::max<uint64_t>(1, fault.rate / 4));
+            if (sent > 0 && !Sleep(std::chrono::milliseconds(250))) {
+                return false;
+            }
+        }
         if (fault.stallAfter) {
             n = std::min(n, *fault.stallAfter - sent);
         }
@@ -476,11 +497,11 @@ void ChannelServer::Impl::Emit(const httplib::Request& req, httplib::Response& r
         // Without a length only the close can end the body.
         res.set_header("Connection", "close");
         res.set_content_provider(contentType,
-                                 [writeSome, length](size_t offset, httplib::DataSink& sink) {
-                                     return offset < length && writeSome(offset, sink);
+                                 [writeSome, available](size_t offset, httplib::DataSink& sink) {
+                                     return offset < available && writeSome(offset, sink);
                                  });
     } else {
-        res.set_content_provider(static_cast<size_t>(length), contentType,
+        res.set_content_provider(static_cast<size_t>(declared), contentType,
                                  [writeSome](size_t offset, size_t, httplib::DataSink& sink) {
                                      return writeSome(offset, sink);
                                  });
@@ -613,7 +634,27 @@ bool ChannelServer::Start(std::string& error) {
         return false;
     }
 
-    HttpServer& http = impl.http;
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        error = "TLS needs both a certificate (--tls-cert) and its key (--tls-key)";
+        impl.store.reset();
+        return false;
+    }
+    if (o.tlsCert.empty()) {
+        auto plain = std::make_unique<HttpServer>();
+        impl.widenBacklog = [server = plain.get()] { return server->WidenBacklog(); };
+        impl.http = std::move(plain);
+    } else {
+        auto tls = std::make_unique<HttpsServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
+        if (!tls->is_valid()) {
+            error = "cannot serve TLS with certificate " + o.tlsCert + " and key " + o.tlsKey +
+                    " (not PEM, or the key does not belong to the certificate)";
+            impl.store.reset();
+            return false;
+        }
+        impl.widenBacklog = [server = tls.get()] { return server->WidenBacklog(); };
+        impl.http = std::move(tls);
+    }
+    httplib::Server& http = *impl.http;
     const size_t threads = static_cast<size_t>(std::max(1, o.threads));
     http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http.set_tcp_nodelay(true);
@@ -661,12 +702,13 @@ bool ChannelServer::Start(std::string& error) {
         impl.store.reset();
         return false;
     }
-    http.WidenBacklog();
+    impl.widenBacklog();
     impl.host = bindHost;
     const std::string urlHost =
         bindHost.find(':') != std::string::npos ? "[" + bindHost + "]" : bindHost;
+    const char* scheme = o.tlsCert.empty() ? "http://" : "https://";
     impl.baseUrl =
-        !o.baseUrl.empty() ? o.baseUrl : "http://" + urlHost + ":" + std::to_string(impl.port);
+        !o.baseUrl.empty() ? o.baseUrl : scheme + urlHost + ":" + std::to_string(impl.port);
     while (!impl.baseUrl.empty() && impl.baseUrl.back() == '/') {
         impl.baseUrl.pop_back();
     }
@@ -703,7 +745,7 @@ void ChannelServer::Stop() {
         impl.stopping = true;
     }
     impl.stopWake.notify_all();
-    impl.http.stop();
+    impl.http->stop();
     if (impl.listener.joinable()) {
         impl.listener.join();
     }

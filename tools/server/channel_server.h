@@ -28,7 +28,12 @@ struct ServerOptions {
                              // or postgresql:// URI (store_location.h)
     std::string keyPath;     // private key PEM; "" serves no plain XML
     std::string faultsPath;  // "" for none
-    // What "{server}" becomes; "" means "http://HOST:PORT" of the listener
+    // HTTPS: the certificate chain and its private key (PEM files); both
+    // empty serves plain HTTP.
+    std::string tlsCert;
+    std::string tlsKey;
+    // What "{server}" becomes; "" means "http://HOST:PORT" ("https://" with
+    // TLS) of the listener
     // (for a wildcard listener, the request's Host header).
     std::string baseUrl;
     bool allowPublic = false;  // listen on a non-loopback address

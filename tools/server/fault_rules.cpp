@@ -97,7 +97,8 @@ bool ApplyOption(std::string_view word, FaultRule& rule, std::string& error) {
         return true;
     }
     static constexpr std::string_view kValued[] = {
-        "method", "times", "delay", "status", "stall-after", "stall-for", "reset-after"};
+        "method",    "times",       "delay",  "status", "stall-after",
+        "stall-for", "reset-after", "length", "rate",   "redirect"};
     if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
         return bad("unknown option");
     }
@@ -144,6 +145,25 @@ bool ApplyOption(std::string_view word, FaultRule& rule, std::string& error) {
         if (!rule.resetAfter) {
             return bad("bad size");
         }
+    } else if (name == "length") {
+        rule.length = ParseSize(value);
+        if (!rule.length) {
+            return bad("bad size");
+        }
+    } else if (name == "rate") {
+        const auto rate = ParseSize(value);
+        if (!rate || *rate == 0) {
+            return bad("rate must be a positive size");
+        }
+        rule.rate = *rate;
+    } else if (name == "redirect") {
+        // The URL goes into a header line: no control characters.
+        for (const char c : value) {
+            if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) {
+                return bad("redirect URL must not hold blanks or control characters");
+            }
+        }
+        rule.redirect = std::string(value);
     }
     return true;
 }
@@ -178,6 +198,10 @@ std::optional<FaultRule> ParseRule(std::string_view line, int lineNumber, std::s
     }
     if ((rule.reset ? 1 : 0) + (rule.status != 0 ? 1 : 0) > 1) {
         error = "reset and status exclude each other";
+        return std::nullopt;
+    }
+    if ((rule.reset ? 1 : 0) + (rule.status != 0 ? 1 : 0) + (rule.redirect.empty() ? 0 : 1) > 1) {
+        error = "reset, status and redirect exclude each other";
         return std::nullopt;
     }
     if (rule.reset && rule.resetAfter) {

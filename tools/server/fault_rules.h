@@ -21,6 +21,11 @@
 //   stall-for=DURATION
 //   reset             resets the connection without answering
 //   reset-after=SIZE  resets the connection after SIZE body bytes
+//   length=SIZE       declares SIZE as Content-Length whatever the body is;
+//                     when the body is shorter the connection closes after it
+//   rate=SIZE         trickles the body at SIZE bytes per second
+//   redirect=URL      answers 302 with Location: URL (a relative URL is
+//                     resolved by the client; one pointing at itself loops)
 //
 // DURATION is a number of milliseconds, or a number with "ms", "s" or "m".
 // SIZE is a number of bytes, or a number with "k" (KiB) or "m" (MiB).
@@ -52,6 +57,9 @@ struct FaultRule {
     std::optional<std::chrono::milliseconds> stallFor;  // nullopt: until stop
     bool reset = false;
     std::optional<uint64_t> resetAfter;
+    std::optional<uint64_t> length;  // declared Content-Length
+    uint64_t rate = 0;               // body bytes per second; 0: as fast as possible
+    std::string redirect;            // Location of a 302 answer
 };
 
 // '*' wildcard match over the whole text; linear in practice, never
