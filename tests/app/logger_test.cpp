@@ -288,12 +288,15 @@ TEST_F(LoggerTest, LinesWaitWhileTheFileCannotBeOpenedAndTheQueueIsBounded) {
     ASSERT_FALSE(messages.empty());
     size_t dropped = 0;
     size_t kept = 0;
+    size_t notices = 0;
     int previous = -1;
     for (const auto& message : messages) {
         size_t n = 0;
         int number = 0;
         if (std::sscanf(message.c_str(), "%zu log lines were dropped", &n) == 1) {
             dropped += n;
+        } else if (message.starts_with("the log file could not be written for a while")) {
+            ++notices;
         } else {
             ++kept;
             // Lines that waited keep their order.
@@ -306,6 +309,7 @@ TEST_F(LoggerTest, LinesWaitWhileTheFileCannotBeOpenedAndTheQueueIsBounded) {
     // Nothing is lost without being counted, and the memory held stays bounded.
     EXPECT_EQ(messages.back(), "last");
     EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(notices, 1u);  // said once, when writing worked again
     EXPECT_EQ(kept + dropped, static_cast<size_t>(total) + 1);
     EXPECT_LE(kept, 2 * Logger::kMaxQueuedLines + 1);
 }
