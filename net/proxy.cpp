@@ -1,10 +1,14 @@
 #include "net/proxy.h"
 
+#include <initializer_list>
+#include <optional>
+
 #include "base/ascii.h"
 #include "base/format.h"
 #include "base/numbers.h"
 #include "net/curl_easy.h"
 #include "platform/machine/registry.h"
+#include "platform/processes/process.h"
 
 namespace zeph::net {
 namespace {
@@ -40,6 +44,34 @@ ProxySettings ReadSystemProxy(RequestScheme scheme) {
         return {};
     }
     return ParseSystemProxy(server, scheme);
+}
+
+// Whether the profile says anything about a proxy: a suite mode (even one
+// that means none) or an enabled system proxy. Only a profile silent on
+// both leaves the choice to the desktop's environment.
+bool ProfileNamesAProxy() {
+    platform::RegKey suite;
+    const std::u16string path = FormatW(std::u16string(kSuiteKey).c_str(), kProductNumber);
+    if (platform::RegKey::Open(platform::Hive::CurrentUser, path, platform::RegAccess::Read,
+                               platform::RegView::Default, suite) == platform::WinError::Success &&
+        suite.QueryValue(u"Proxy Mode", nullptr, nullptr, nullptr) == platform::WinError::Success) {
+        return true;
+    }
+    platform::RegKey internet;
+    return platform::RegKey::Open(platform::Hive::CurrentUser, kInternetSettings,
+                                  platform::RegAccess::Read, platform::RegView::Default,
+                                  internet) == platform::WinError::Success &&
+           internet.ReadDword(u"ProxyEnable").value_or(0) != 0;
+}
+
+// The first of `names` set in this process's environment.
+std::optional<std::string> FirstVariable(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (auto value = platform::GetProcessEnvironmentVariable(name)) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 // Splits "host:port" (the port's leading digits; 0 or none is 80).
@@ -143,13 +175,38 @@ ProxySettings ReadProxySettings(RequestScheme scheme) {
     return settings;
 }
 
+std::optional<EnvironmentProxy> ReadEnvironmentProxy(RequestScheme scheme) {
+    auto proxy = scheme == RequestScheme::Https ? FirstVariable({"https_proxy", "HTTPS_PROXY"})
+                                                : FirstVariable({"http_proxy", "HTTP_PROXY"});
+    if (!proxy) {
+        return std::nullopt;
+    }
+    EnvironmentProxy found;
+    found.proxy = std::move(*proxy);
+    found.noProxy = FirstVariable({"no_proxy", "NO_PROXY"}).value_or("");
+    return found;
+}
+
 int ApplyProxy(CURL* handle, std::string_view url) {
     if (handle == nullptr) {
         return 0;
     }
-    const ProxySettings settings = ReadProxySettings(SchemeOf(url));
+    const RequestScheme scheme = SchemeOf(url);
+    const ProxySettings settings = ReadProxySettings(scheme);
     if (settings.host.empty()) {
-        return 0;
+        if (ProfileNamesAProxy()) {
+            return 0;
+        }
+        const std::optional<EnvironmentProxy> environment = ReadEnvironmentProxy(scheme);
+        if (!environment) {
+            return 0;
+        }
+        // libcurl reads the proxy's own URL form ("http://user:pw@host:port",
+        // "socks5h://...") and matches no_proxy as other programs do.
+        return Options(handle)
+            .Text(CURLOPT_PROXY, environment->proxy.c_str())
+            .Text(CURLOPT_NOPROXY, environment->noProxy.c_str())
+            .Result();
     }
     Options options(handle);
     if (settings.type == ProxyMode::Http) {

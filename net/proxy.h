@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,16 @@ ProxySettings ReadProxySettings(RequestScheme scheme = RequestScheme::Http);
 // scheme.
 ProxySettings ParseSystemProxy(std::u16string_view proxyServer,
                                RequestScheme scheme = RequestScheme::Http);
+
+// The desktop's proxy variables for a request of `scheme`: https_proxy or
+// http_proxy (lower case first, then upper case) with no_proxy; nullopt when
+// the scheme's variable is unset. They apply only when the profile names no
+// proxy at all (no suite mode, no enabled system proxy).
+struct EnvironmentProxy {
+    std::string proxy;
+    std::string noProxy;
+};
+std::optional<EnvironmentProxy> ReadEnvironmentProxy(RequestScheme scheme);
 
 // Sets the proxy options for a request to `url` on `handle`. 0 when no
 // proxy applies or every option was set; otherwise the libcurl code of the

@@ -436,6 +436,14 @@ std::string ReadLink(const std::string& path) {
 
 }  // namespace
 
+std::optional<std::string> GetProcessEnvironmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
 std::u16string GetModuleFileName() {
     const std::string exe = ReadLink("/proc/self/exe");
     if (exe.empty()) {

@@ -91,6 +91,10 @@ uint32_t GetCurrentProcessId();
 // GetModuleFileName of the executable, in Windows form.
 std::u16string GetModuleFileName();
 
+// A variable of this process's own environment as the desktop session gave
+// it (not the profile's Windows variables); nullopt when unset or empty.
+std::optional<std::string> GetProcessEnvironmentVariable(const char* name);
+
 // One entry of a process snapshot (read from /proc).
 struct ProcessEntry {
     uint32_t pid = 0;

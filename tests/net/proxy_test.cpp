@@ -11,6 +11,7 @@
 #include "tests/net/net_test_util.h"
 #include "tests/support/forward_proxy.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/session_bus.h"
 
 namespace zeph::net {
 namespace {
@@ -249,6 +250,66 @@ TEST(ApplyProxy, EveryTransferUsesIt) {
         << "the city look-ups and the resumable download";
     // Everything the server saw came through the proxy.
     EXPECT_EQ(server.Requests().size(), proxy.Count());
+}
+
+// The desktop's variables apply only to a profile that names no proxy, and
+// no_proxy is honoured. A variable pointing at a closed port would fail the
+// request, so a direct case also proves the variable was not used.
+TEST(ApplyProxy, TheDesktopsVariablesApplyWhenTheProfileIsSilent) {
+    LoopbackServer server;
+    server.ServeBytes("/f", "payload");
+    ForwardProxy proxy;
+    const std::string viaProxy = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    const std::string viaSocks = "socks5://127.0.0.1:" + std::to_string(proxy.Port());
+    const std::string closed = "http://127.0.0.1:1";
+    const struct {
+        const char* name;
+        const char* httpLower;
+        const char* httpUpper;
+        const char* httpsLower;
+        const char* noProxy;
+        int suiteMode;  // -1: no suite value
+        Via via;
+    } cases[] = {
+        {"http_proxy", viaProxy.c_str(), nullptr, nullptr, nullptr, -1, Via::Http},
+        {"HTTP_PROXY", nullptr, viaProxy.c_str(), nullptr, nullptr, -1, Via::Http},
+        {"lower case first", viaProxy.c_str(), closed.c_str(), nullptr, nullptr, -1, Via::Http},
+        {"a SOCKS URL", viaSocks.c_str(), nullptr, nullptr, nullptr, -1, Via::Socks},
+        {"https_proxy is not for http", nullptr, nullptr, closed.c_str(), nullptr, -1, Via::Direct},
+        {"no_proxy names the host", closed.c_str(), nullptr, nullptr, "localhost,127.0.0.1", -1,
+         Via::Direct},
+        {"no_proxy names another host", viaProxy.c_str(), nullptr, nullptr, "example.org", -1,
+         Via::Http},
+        {"the suite's mode 0 keeps priority", closed.c_str(), nullptr, nullptr, nullptr, 0,
+         Via::Direct},
+        {"the suite's proxy keeps priority", closed.c_str(), nullptr, nullptr, nullptr, 2,
+         Via::Http},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedProfile profile;
+        if (c.suiteMode >= 0) {
+            RegKey suite = ScopedProfile::Key(Hive::CurrentUser, kSuiteKey);
+            suite.SetDword(u"Proxy Mode", static_cast<uint32_t>(c.suiteMode));
+            suite.SetString(u"Proxy Host", u"127.0.0.1");
+            suite.SetDword(u"Proxy Port", static_cast<uint32_t>(proxy.Port()));
+        }
+        test::ScopedEnv httpLower("http_proxy", c.httpLower);
+        test::ScopedEnv httpUpper("HTTP_PROXY", c.httpUpper);
+        test::ScopedEnv httpsLower("https_proxy", c.httpsLower);
+        test::ScopedEnv httpsUpper("HTTPS_PROXY", nullptr);
+        test::ScopedEnv noProxyLower("no_proxy", c.noProxy);
+        test::ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+        const size_t http = proxy.Count(ForwardProxy::Protocol::Http);
+        const size_t socks = proxy.Count(ForwardProxy::Protocol::Socks5);
+
+        std::string body;
+        EXPECT_EQ(HttpGet(U16(server.Url("/f")), body), 0);
+        EXPECT_EQ(body, "payload");
+        EXPECT_EQ(proxy.Count(ForwardProxy::Protocol::Http), http + (c.via == Via::Http ? 1 : 0));
+        EXPECT_EQ(proxy.Count(ForwardProxy::Protocol::Socks5),
+                  socks + (c.via == Via::Socks ? 1 : 0));
+    }
 }
 
 TEST(ApplyProxy, NullHandleIsNoProxy) {
