@@ -17,6 +17,7 @@
 #include "platform/windows/edit_control.h"
 #include "tests/platform_ui/window_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_display.h"
 
 namespace zeph::platform {
 namespace {
@@ -30,13 +31,11 @@ constexpr std::uint32_t kGrey = 0xFF808080;
 class SdlWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* display = std::getenv("ZEPH_TEST_DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP()
-                << "ZEPH_TEST_DISPLAY is not set (scripts/test starts an Xvfb and sets it)";
+        const std::optional<std::string> display = test::UseTestDisplay();
+        if (!display) {
+            GTEST_SKIP() << test::kNoTestDisplay;
         }
-        m_display = display;
-        setenv("DISPLAY", display, 1);
+        m_display = *display;
         ASSERT_EQ(InitWindowSystem(BackendKind::Sdl), BackendKind::Sdl);
         // Each window fills itself with the colour kept in its user data.
         log.answer = [](WindowHandle h, std::uint32_t m, WParam, LParam) -> std::optional<LResult> {
@@ -109,12 +108,8 @@ class SdlWindow : public ::testing::Test {
     }
 
     Bitmap Screenshot() {
-        const auto shot = m_dir.Path() / "screen.png";
-        const std::string command =
-            "import -display '" + m_display + "' -window root '" + shot.string() + "' 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        auto screen = DecodeImageFile(shot);
-        EXPECT_TRUE(screen.has_value());
+        auto screen = test::ScreenshotOf(m_display, m_dir.Path() / "screen.png");
+        EXPECT_TRUE(screen.has_value()) << "no screenshot of " << m_display;
         return screen ? std::move(*screen) : Bitmap(0, 0);
     }
 

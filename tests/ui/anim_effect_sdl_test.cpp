@@ -9,6 +9,7 @@
 
 #include "platform/drawing/image.h"
 #include "platform/windows/window.h"
+#include "tests/support/test_display.h"
 #include "tests/ui/effect_pacer.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/wnd_animate.h"
@@ -24,13 +25,11 @@ constexpr std::uint32_t kWake = platform::WM_APP + 1;
 class EffectOnX : public UiTest {
   protected:
     void SetUp() override {
-        const char* display = std::getenv("ZEPH_TEST_DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP()
-                << "ZEPH_TEST_DISPLAY is not set (scripts/test starts an Xvfb and sets it)";
+        const std::optional<std::string> display = test::UseTestDisplay();
+        if (!display) {
+            GTEST_SKIP() << test::kNoTestDisplay;
         }
-        m_display = display;
-        setenv("DISPLAY", display, 1);
+        m_display = *display;
         UiTest::SetUp();
         ASSERT_EQ(platform::InitWindowSystem(platform::BackendKind::Sdl),
                   platform::BackendKind::Sdl);
@@ -84,12 +83,8 @@ class EffectOnX : public UiTest {
         }
     }
     platform::Bitmap Screenshot() {
-        const auto shot = m_dir.Path() / "screen.png";
-        const std::string command =
-            "import -display '" + m_display + "' -window root '" + shot.string() + "' 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        auto screen = platform::DecodeImageFile(shot);
-        EXPECT_TRUE(screen.has_value());
+        auto screen = test::ScreenshotOf(m_display, m_dir.Path() / "screen.png");
+        EXPECT_TRUE(screen.has_value()) << "no screenshot of " << m_display;
         return screen ? std::move(*screen) : platform::Bitmap(0, 0);
     }
 

@@ -8,6 +8,7 @@
 #include "platform/drawing/image.h"
 #include "platform/windows/ui_thread.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_display.h"
 #include "tests/ui/host_fixture.h"
 
 namespace zeph::ui {
@@ -24,26 +25,14 @@ void Settle() {
     }
 }
 
-std::optional<platform::Bitmap> Screenshot(const std::string& display,
-                                           const std::filesystem::path& file) {
-    const std::string command =
-        "import -display '" + display + "' -window root '" + file.string() + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0) {
-        return std::nullopt;
-    }
-    return platform::DecodeImageFile(file);
-}
-
 class HostSdl : public test::HostTest {
   protected:
     void SetUp() override {
-        const char* display = std::getenv("ZEPH_TEST_DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            GTEST_SKIP()
-                << "ZEPH_TEST_DISPLAY is not set (scripts/test starts an Xvfb and sets it)";
+        const std::optional<std::string> display = test::UseTestDisplay();
+        if (!display) {
+            GTEST_SKIP() << test::kNoTestDisplay;
         }
-        m_display = display;
-        setenv("DISPLAY", display, 1);
+        m_display = *display;
         UiTest::SetUp();
         ASSERT_EQ(platform::InitWindowSystem(platform::BackendKind::Sdl),
                   platform::BackendKind::Sdl);
@@ -65,7 +54,7 @@ TEST_F(HostSdl, PaintedElementsReachTheScreen) {
     Settle();
 
     test::TempDir dir;
-    auto screen = Screenshot(m_display, dir.Path() / "screen.png");
+    auto screen = test::ScreenshotOf(m_display, dir.Path() / "screen.png");
     ASSERT_TRUE(screen.has_value());
     const Rect r = platform::GetWindowRect(w);
     auto at = [&](int x, int y) { return screen->Pixel(r.left + x, r.top + y); };
@@ -77,7 +66,7 @@ TEST_F(HostSdl, PaintedElementsReachTheScreen) {
     // A run-time change is repainted on the screen.
     host.SetElementAttribute(6, "value", "100");
     Settle();
-    screen = Screenshot(m_display, dir.Path() / "screen2.png");
+    screen = test::ScreenshotOf(m_display, dir.Path() / "screen2.png");
     ASSERT_TRUE(screen.has_value());
     EXPECT_EQ(at(200, 100), 0xFF426190u);
     EXPECT_EQ(at(20, 50), 0xFF00FF00u);
@@ -99,7 +88,7 @@ TEST_F(HostSdl, AWorkersPopUpShowsItsHoverAndAnswersAClick) {
     auto sample = [&](test::ScriptedDialog& d, const char* name) {
         Settle();
         std::vector<std::uint32_t> pixels;
-        const auto screen = Screenshot(m_display, dir.Path() / name);
+        const auto screen = test::ScreenshotOf(m_display, dir.Path() / name);
         if (screen.has_value()) {
             const Rect r = platform::GetWindowRect(d.Hwnd());
             for (int x : {50, 150, 100}) {
