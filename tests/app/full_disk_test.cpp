@@ -3,6 +3,7 @@
 // disk is a small tmpfs, so these tests need root (they skip otherwise).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,23 +141,36 @@ TEST_F(FullDisk, LogWriterKeepsItsLinesWholeAndCatchesUpWhenSpaceReturns) {
         platform::Sleep(10);
     }
     ASSERT_GT(logger.FailedWritePasses(), 0u);
+    // The writer may take a few lines into the file's last, half-used page
+    // before a pass fails; whatever is there is whole lines.
     const auto whileFull = LogLines(file);  // also fails on a torn line
-    ASSERT_EQ(whileFull.size(), 1u);
+    ASSERT_GE(whileFull.size(), 1u);
+    const size_t early = whileFull.size() - 1;
+    ASSERT_LT(early, 20u);
 
     disk.Free();
     Log("after the disk was freed");
     logger.Stop();
 
+    // Every line once and in order, with one notice where writing resumed.
     const auto lines = LogLines(file);
     ASSERT_EQ(lines.size(), 23u);
     EXPECT_TRUE(EndsWith(lines[0], "before the disk filled"));
-    EXPECT_TRUE(EndsWith(lines[1], "the log file could not be written for a while (" + kDiskFull +
-                                       "); 20 lines waited") ||
-                EndsWith(lines[1], "the log file could not be written for a while (" + kDiskFull +
-                                       "); 21 lines waited"))
-        << lines[1];
-    EXPECT_TRUE(EndsWith(lines[2], "while full 00 " + filler));
-    EXPECT_TRUE(EndsWith(lines[21], "while full 19 " + filler));
+    const std::string notice =
+        "the log file could not be written for a while (" + kDiskFull + "); ";
+    const std::string& resumed = lines[1 + early];
+    EXPECT_TRUE(EndsWith(resumed, notice + std::to_string(20 - early) + " lines waited") ||
+                EndsWith(resumed, notice + std::to_string(21 - early) + " lines waited"))
+        << resumed;
+    size_t next = 1;
+    for (int i = 0; i < 20; ++i, ++next) {
+        if (next == 1 + early) {
+            ++next;  // the notice
+        }
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "while full %02d ", i);
+        EXPECT_TRUE(EndsWith(lines[next], expected + filler)) << next << ": " << lines[next];
+    }
     EXPECT_TRUE(EndsWith(lines[22], "after the disk was freed"));
 }
 
