@@ -174,21 +174,21 @@ bool AddProduct(const Product& product, std::string& error) {
 
 // "uninstalled=DAYS[,COUNT]": the suite was uninstalled DAYS days ago,
 // COUNT times in all (1 when left out).
-bool ParseUninstall(const std::string& spec, unsigned& days, unsigned& count, std::string& error) {
+bool ParseUninstall(const std::string& value, unsigned& days, unsigned& count, std::string& error) {
     count = 1;
     char extra = 0;
-    const int n = std::sscanf(spec.c_str(), "%u,%u%c", &days, &count, &extra);
+    const int n = std::sscanf(value.c_str(), "%u,%u%c", &days, &count, &extra);
     if (n < 1 || n > 2 || days > 36500 ||
-        spec.find_first_not_of("0123456789,") != std::string::npos) {
+        value.find_first_not_of("0123456789,") != std::string::npos) {
         error = "uninstalled wants DAYS[,COUNT], such as uninstalled=3,2";
         return false;
     }
     return true;
 }
 
-bool AddUninstall(const std::string& spec, std::string& error) {
+bool AddUninstall(const std::string& value, std::string& error) {
     unsigned days = 0, count = 1;
-    if (!ParseUninstall(spec, days, count, error)) {
+    if (!ParseUninstall(value, days, count, error)) {
         return false;
     }
     RegKey key;
