@@ -13,6 +13,7 @@
 #include "platform/machine/clock.h"
 #include "rules/ansi_text.h"
 #include "rules/city_protocol.h"
+#include "rules/json_text.h"
 #include "rules/machine_identity.h"
 
 namespace zeph {
@@ -75,12 +76,8 @@ std::u16string CityIdOfRecord(std::u16string_view record) {
 }
 
 std::u16string CityIdFromReply(std::string_view reply) {
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) ||
-        !root.isObject()) {
+    if (!ParseJsonText(reply, root) || !root.isObject()) {
         return {};
     }
     const Json::Value& data = root["data"];

@@ -44,6 +44,25 @@ TEST(CityProtocol, RequestCarriesTheScrambledIdUnderItsChecksum) {
     EXPECT_FALSE(DecodeCityRequest(std::span<const uint8_t>(request.data(), 27)));
 }
 
+TEST(CityProtocol, TheIdServiceAnswerGivesItsDataText) {
+    struct Case {
+        std::string reply;
+        std::u16string id;
+    };
+    const Case cases[] = {
+        {R"({"data":"440300"})", u"440300"},
+        {R"({"data":440300})", u""},
+        {R"({"other":"440300"})", u""},
+        {R"(["440300"])", u""},
+        {"", u""},
+        // Deeper than the JSON reader's limit: it threw and ended the process.
+        {std::string(5000, '[') + std::string(5000, ']'), u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CityIdFromReply(c.reply), c.id) << c.reply.substr(0, 40);
+    }
+}
+
 TEST(CityProtocol, AnswerRoundTripsAndChecksItsChecksum) {
     const std::string text = R"({"cityid":"101","name":"城"})";
     const std::string answer = EncodeCityAnswer(text);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/base64.h"
+#include "rules/json_text.h"
 
 namespace zeph::server {
 namespace {
@@ -19,11 +20,8 @@ std::string WriteCompact(const Json::Value& value) {
 
 // The stored fields array, or the text itself when it is not JSON.
 Json::Value FieldsValue(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
-    std::string errors;
-    if (reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
+    if (ParseJsonText(text, value)) {
         return value;
     }
     return Json::Value(text);
