@@ -394,8 +394,13 @@ WinError RegKey::SetValue(std::u16string_view name, RegType type, std::string_vi
         if (node == nullptr) {
             return WinError::KeyDeleted;
         }
-        node->SetValue(name, type, data);
-        changed = true;
+        // Setting what is stored already leaves the hive file alone: start-up
+        // sets the same values on every run, and each write is an fsync.
+        const RegValueEntry* stored = node->FindValue(name);
+        if (stored == nullptr || stored->type != type || stored->data != data) {
+            node->SetValue(name, type, data);
+            changed = true;
+        }
         return WinError::Success;
     });
 }

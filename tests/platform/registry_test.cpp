@@ -1,6 +1,7 @@
 #include "platform/machine/registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -266,6 +267,38 @@ TEST(Registry, WritesNeedWriteAccessAndLand) {
     EXPECT_NE(text.find("[HKEY_CURRENT_USER\\Software\\W]\n\"q\"=hex(b):05,00,00,00,00,00,00,00\n"),
               std::string::npos)
         << text;
+}
+
+// Start-up sets the same values on every run; each rewrite of the hive is
+// an fsync the first window waited for.
+TEST(Registry, SettingTheStoredValueLeavesTheHiveFileAlone) {
+    ProfileFixture profile;
+    RegKey key;
+    ASSERT_EQ(RegKey::Create(Hive::CurrentUser, u"Software\\Same", RegView::Default, key),
+              WinError::Success);
+    ASSERT_EQ(key.SetString(u"id", u"abc"), WinError::Success);
+    const auto hive = profile.Root() / "registry" / "HKCU.reg";
+    struct stat before {};
+    ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+
+    EXPECT_EQ(key.SetString(u"ID", u"abc"), WinError::Success);  // names ignore case
+    struct stat after {};
+    ASSERT_EQ(::stat(hive.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the hive was replaced";
+
+    // Another type or other data is a change.
+    for (const auto& set :
+         {+[](RegKey& k) { return k.SetString(u"id", u"abd"); },
+          +[](RegKey& k) { return k.SetString(u"id", u"abd", RegType::ExpandSz); }}) {
+        ASSERT_EQ(set(key), WinError::Success);
+        struct stat changed {};
+        ASSERT_EQ(::stat(hive.c_str(), &changed), 0);
+        EXPECT_NE(changed.st_ino, after.st_ino);
+        after = changed;
+    }
+    RegValueEntry value;
+    ASSERT_EQ(key.GetValue(u"id", value), WinError::Success);
+    EXPECT_EQ(value.type, RegType::ExpandSz);
 }
 
 TEST(Registry, DeletingValuesAndKeys) {
