@@ -26,7 +26,7 @@ endif()
 # listed subfolders (main.cpp excepted). DEPS are other targets, PKG are
 # pkg-config modules.
 function(zeph_library name)
-  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;PKG;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPS;PKG;HEADERS_OF;EXCLUDE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(sub IN LISTS ARG_SUBDIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
@@ -46,6 +46,17 @@ function(zeph_library name)
       pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
     endif()
     target_link_libraries(${name} PUBLIC PkgConfig::${id})
+  endforeach()
+  # Libraries the code loads itself at run time: their headers only, no link.
+  foreach(pkg IN LISTS ARG_HEADERS_OF)
+    string(MAKE_C_IDENTIFIER ${pkg} id)
+    if(NOT TARGET PkgConfig::${id})
+      pkg_check_modules(${id} REQUIRED IMPORTED_TARGET GLOBAL ${pkg})
+    endif()
+    target_include_directories(${name} PRIVATE
+      $<TARGET_PROPERTY:PkgConfig::${id},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_options(${name} PRIVATE
+      $<TARGET_PROPERTY:PkgConfig::${id},INTERFACE_COMPILE_OPTIONS>)
   endforeach()
 endfunction()
 

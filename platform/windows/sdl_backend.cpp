@@ -3,8 +3,6 @@
 // window changes on the UI thread (the thread that started the backend).
 // A window that answers WM_NCHITTEST with HTCAPTION or a border code is
 // dragged or sized by the desktop through SDL's hit test.
-#include <SDL.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "platform/drawing/region_shapes.h"
 #include "platform/processes/shell.h"
 #include "platform/windows/desktop_scale.h"
+#include "platform/windows/sdl_api.h"
 #include "platform/windows/window_internal.h"
 #include "platform/windows/x11_desktop.h"
 
@@ -112,11 +111,11 @@ bool SameRects(const std::optional<Region>& a, const std::optional<Region>& b) {
 class ScopedHint {
   public:
     ScopedHint(const char* name, const char* value) : m_name(name) {
-        const char* old = SDL_GetHint(name);
+        const char* old = Sdl().SDL_GetHint(name);
         m_old = old != nullptr ? old : "";
-        SDL_SetHint(name, value);
+        Sdl().SDL_SetHint(name, value);
     }
-    ~ScopedHint() { SDL_SetHint(m_name, m_old.c_str()); }
+    ~ScopedHint() { Sdl().SDL_SetHint(m_name, m_old.c_str()); }
     ScopedHint(const ScopedHint&) = delete;
     ScopedHint& operator=(const ScopedHint&) = delete;
 
@@ -149,7 +148,7 @@ Bitmap Unpremultiplied(const Bitmap& picture) {
 class SdlBackend final : public Backend {
   public:
     explicit SdlBackend(Uint32 wakeEvent) : m_wakeEvent(wakeEvent) {
-        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* driver = Sdl().SDL_GetCurrentVideoDriver();
         if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
             m_x11 = x11::Desktop::Open();
         }
@@ -158,7 +157,7 @@ class SdlBackend final : public Backend {
     ~SdlBackend() override {
         for (auto& [id, cursor] : m_cursors) {
             if (cursor != nullptr) {
-                SDL_FreeCursor(cursor);
+                Sdl().SDL_FreeCursor(cursor);
             }
         }
     }
@@ -197,8 +196,8 @@ class SdlBackend final : public Backend {
         }
         const std::string utf8 = Utf16ToUtf8(title);
         SDL_Window* win =
-            SDL_CreateWindow(utf8.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
-                             std::max(rect.Height(), 1), flags);
+            Sdl().SDL_CreateWindow(utf8.c_str(), rect.left, rect.top, std::max(rect.Width(), 1),
+                                   std::max(rect.Height(), 1), flags);
         if (win == nullptr) {
             return false;
         }
@@ -206,23 +205,23 @@ class SdlBackend final : public Backend {
         // The window surface tells whether the visual was taken: its format
         // has alpha only on a 32-bit visual.
         if (visual) {
-            SDL_Surface* surface = SDL_GetWindowSurface(win);
+            SDL_Surface* surface = Sdl().SDL_GetWindowSurface(win);
             native.perPixel = surface != nullptr && surface->format->Amask != 0;
         }
         // Fails on drivers without it (dummy, offscreen); windows then move
         // only through SC_MOVE.
-        SDL_SetWindowHitTest(win, HitTestThunk, reinterpret_cast<void*>(hwnd));
+        Sdl().SDL_SetWindowHitTest(win, HitTestThunk, reinterpret_cast<void*>(hwnd));
         m_windows[hwnd] = native;
-        m_byId[SDL_GetWindowID(win)] = hwnd;
+        m_byId[Sdl().SDL_GetWindowID(win)] = hwnd;
         return true;
     }
 
     void DestroyNative(WindowHandle hwnd) override {
         if (SDL_Window* win = Find(hwnd)) {
-            m_byId.erase(SDL_GetWindowID(win));
+            m_byId.erase(Sdl().SDL_GetWindowID(win));
             m_windows.erase(hwnd);
             std::erase(m_lastStack, hwnd);
-            SDL_DestroyWindow(win);
+            Sdl().SDL_DestroyWindow(win);
         }
     }
 
@@ -233,57 +232,57 @@ class SdlBackend final : public Backend {
         }
         switch (command) {
             case SW_HIDE:
-                SDL_HideWindow(win);
+                Sdl().SDL_HideWindow(win);
                 break;
             case SW_MINIMIZE:
             case SW_SHOWMINIMIZED:
             case SW_SHOWMINNOACTIVE:
-                SDL_ShowWindow(win);
-                SDL_MinimizeWindow(win);
+                Sdl().SDL_ShowWindow(win);
+                Sdl().SDL_MinimizeWindow(win);
                 break;
             case SW_RESTORE:
-                SDL_RestoreWindow(win);
-                SDL_ShowWindow(win);
+                Sdl().SDL_RestoreWindow(win);
+                Sdl().SDL_ShowWindow(win);
                 break;
             case SW_SHOWNA:
             case SW_SHOWNOACTIVATE:
                 ShowWithoutActivating(hwnd, win);
                 break;
             default:
-                SDL_ShowWindow(win);
+                Sdl().SDL_ShowWindow(win);
                 break;
         }
     }
 
     void MoveNative(WindowHandle hwnd, const Rect& rect) override {
         if (SDL_Window* win = Find(hwnd)) {
-            SDL_SetWindowPosition(win, rect.left, rect.top);
-            SDL_SetWindowSize(win, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
+            Sdl().SDL_SetWindowPosition(win, rect.left, rect.top);
+            Sdl().SDL_SetWindowSize(win, std::max(rect.Width(), 1), std::max(rect.Height(), 1));
         }
     }
 
     void SetTitle(WindowHandle hwnd, const std::u16string& title) override {
         if (SDL_Window* win = Find(hwnd)) {
-            SDL_SetWindowTitle(win, Utf16ToUtf8(title).c_str());
+            Sdl().SDL_SetWindowTitle(win, Utf16ToUtf8(title).c_str());
         }
     }
 
     void SetOpacity(WindowHandle hwnd, std::uint8_t opacity) override {
         if (SDL_Window* win = Find(hwnd)) {
             // Needs a compositor; without one the window stays opaque.
-            SDL_SetWindowOpacity(win, opacity / 255.0f);
+            Sdl().SDL_SetWindowOpacity(win, opacity / 255.0f);
         }
     }
 
     void SetTopmost(WindowHandle hwnd, bool topmost) override {
         if (SDL_Window* win = Find(hwnd)) {
-            SDL_SetWindowAlwaysOnTop(win, topmost ? SDL_TRUE : SDL_FALSE);
+            Sdl().SDL_SetWindowAlwaysOnTop(win, topmost ? SDL_TRUE : SDL_FALSE);
         }
     }
 
     void Raise(WindowHandle hwnd) override {
         if (SDL_Window* win = Find(hwnd)) {
-            SDL_RaiseWindow(win);
+            Sdl().SDL_RaiseWindow(win);
         }
     }
 
@@ -347,25 +346,27 @@ class SdlBackend final : public Backend {
     void ShowCursor(CursorId id) override {
         auto it = m_cursors.find(id);
         if (it == m_cursors.end()) {
-            it = m_cursors.emplace(id, SDL_CreateSystemCursor(SystemCursor(id))).first;
+            it = m_cursors.emplace(id, Sdl().SDL_CreateSystemCursor(SystemCursor(id))).first;
         }
         // Drivers without cursors give none; the current one stays.
         if (it->second != nullptr) {
-            SDL_SetCursor(it->second);
+            Sdl().SDL_SetCursor(it->second);
         }
     }
 
-    void CaptureMouse(bool capture) override { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
+    void CaptureMouse(bool capture) override {
+        Sdl().SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+    }
 
     bool IsEventThread() const override { return Sys().eventThread == GetCurrentThreadId(); }
 
     void PumpEvents(int timeoutMs) override {
         SDL_Event ev;
-        bool got =
-            timeoutMs > 0 ? SDL_WaitEventTimeout(&ev, timeoutMs) != 0 : SDL_PollEvent(&ev) != 0;
+        bool got = timeoutMs > 0 ? Sdl().SDL_WaitEventTimeout(&ev, timeoutMs) != 0
+                                 : Sdl().SDL_PollEvent(&ev) != 0;
         while (got) {
             Handle(ev);
-            got = SDL_PollEvent(&ev) != 0;
+            got = Sdl().SDL_PollEvent(&ev) != 0;
         }
     }
 
@@ -373,7 +374,7 @@ class SdlBackend final : public Backend {
         if (!m_wakePending.exchange(true)) {
             SDL_Event ev{};
             ev.type = m_wakeEvent;
-            SDL_PushEvent(&ev);
+            Sdl().SDL_PushEvent(&ev);
         }
     }
 
@@ -381,7 +382,7 @@ class SdlBackend final : public Backend {
 
     Rect ScreenRect() override {
         SDL_Rect r;
-        if (SDL_GetDisplayBounds(0, &r) != 0) {
+        if (Sdl().SDL_GetDisplayBounds(0, &r) != 0) {
             return {0, 0, 1280, 800};
         }
         return Rect::FromSize(r.x, r.y, r.w, r.h);
@@ -389,7 +390,7 @@ class SdlBackend final : public Backend {
 
     Rect WorkArea() override {
         SDL_Rect r;
-        if (SDL_GetDisplayUsableBounds(0, &r) != 0) {
+        if (Sdl().SDL_GetDisplayUsableBounds(0, &r) != 0) {
             return ScreenRect();
         }
         return Rect::FromSize(r.x, r.y, r.w, r.h);
@@ -431,7 +432,7 @@ class SdlBackend final : public Backend {
     }
 
     static void Blit(SDL_Window* win, const Bitmap& content, const Rect& dirty) {
-        SDL_Surface* target = SDL_GetWindowSurface(win);
+        SDL_Surface* target = Sdl().SDL_GetWindowSurface(win);
         if (target == nullptr) {
             return;
         }
@@ -442,19 +443,19 @@ class SdlBackend final : public Backend {
         }
         // The bitmap's memory layout is SDL's ARGB8888; copied without
         // blending because its alpha is premultiplied.
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        SDL_Surface* source = Sdl().SDL_CreateRGBSurfaceWithFormatFrom(
             const_cast<std::uint32_t*>(content.Row(0)), content.Width(), content.Height(), 32,
             content.Stride(), SDL_PIXELFORMAT_ARGB8888);
         if (source == nullptr) {
             return;
         }
-        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        Sdl().SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         SDL_Rect sr{r.left, r.top, r.Width(), r.Height()};
         SDL_Rect dr = sr;
-        SDL_BlitSurface(source, &sr, target, &dr);
-        SDL_FreeSurface(source);
+        Sdl().SDL_UpperBlit(source, &sr, target, &dr);
+        Sdl().SDL_FreeSurface(source);
         SDL_Rect update{r.left, r.top, r.Width(), r.Height()};
-        SDL_UpdateWindowSurfaceRects(win, &update, 1);
+        Sdl().SDL_UpdateWindowSurfaceRects(win, &update, 1);
     }
 
     // Shapes need X11 (the Shape extension); elsewhere windows stay
@@ -484,7 +485,7 @@ class SdlBackend final : public Backend {
         const unsigned long focus = display != nullptr ? x11::FocusedWindow(display) : 0;
         {
             ScopedHint quiet(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-            SDL_ShowWindow(win);
+            Sdl().SDL_ShowWindow(win);
         }
         // Without a window manager SDL gives a shown window the focus
         // itself; it goes back where it was (0 and 1 are "none" and
@@ -651,44 +652,47 @@ class SdlBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> MakeSdlBackend(std::string& error) {
+    if (!LoadSdl(error)) {
+        return nullptr;
+    }
     // The program handles its own signals; SDL must not take SIGINT.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    Sdl().SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = Sdl().SDL_GetError();
         return nullptr;
     }
     // On X11 window surfaces stay the X server's own images: an OpenGL-backed
     // surface would make SDL recreate each window on its first frame (a new
     // X window, on top of the others and without its shape) and lose the
     // alpha of 32-bit visuals. Other drivers have no such surface.
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = Sdl().SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    const Uint32 wake = SDL_RegisterEvents(1);
+    const Uint32 wake = Sdl().SDL_RegisterEvents(1);
     if (wake == static_cast<Uint32>(-1)) {
         error = "no SDL user event left";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_StartTextInput();
+    Sdl().SDL_StartTextInput();
     // The desktop's clipboard, used on the UI thread: SDL's clipboard answers
     // there only.
     const ThreadId uiThread = GetCurrentThreadId();
     SetClipboardProvider([uiThread]() -> std::u16string {
-        if (GetCurrentThreadId() != uiThread || SDL_HasClipboardText() != SDL_TRUE) {
+        if (GetCurrentThreadId() != uiThread || Sdl().SDL_HasClipboardText() != SDL_TRUE) {
             return {};
         }
-        char* text = SDL_GetClipboardText();
+        char* text = Sdl().SDL_GetClipboardText();
         std::u16string out = text != nullptr ? Utf8ToUtf16(text) : std::u16string();
-        SDL_free(text);
+        Sdl().SDL_free(text);
         return out;
     });
     SetClipboardWriter([uiThread](std::u16string_view text) {
         return GetCurrentThreadId() == uiThread &&
-               SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
+               Sdl().SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
     });
     return std::make_unique<SdlBackend>(wake);
 }

@@ -1,15 +1,12 @@
 // X11 requests the SDL backend makes itself.
 #include "platform/windows/x11_desktop.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <string>
+
+#include "platform/windows/sdl_api.h"
 
 namespace zeph::platform::internal::x11 {
 
@@ -24,12 +21,12 @@ Display* AsDisplay(void* d) {
 class IgnoreErrors {
   public:
     explicit IgnoreErrors(Display* display) : m_display(display) {
-        XSync(m_display, False);
-        m_previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        Xlib().XSync(m_display, False);
+        m_previous = Xlib().XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~IgnoreErrors() {
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
+        Xlib().XSync(m_display, False);
+        Xlib().XSetErrorHandler(m_previous);
     }
     IgnoreErrors(const IgnoreErrors&) = delete;
     IgnoreErrors& operator=(const IgnoreErrors&) = delete;
@@ -48,11 +45,11 @@ Window TopLevelFrame(Display* display, Window window) {
         Window parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(display, current, &root, &parent, &children, &count) == 0) {
+        if (Xlib().XQueryTree(display, current, &root, &parent, &children, &count) == 0) {
             return current;
         }
         if (children != nullptr) {
-            XFree(children);
+            Xlib().XFree(children);
         }
         if (parent == 0 || parent == root) {
             return current;
@@ -67,14 +64,18 @@ Window TopLevelFrame(Display* display, Window window) {
 std::optional<NativeWindow> WindowOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (Sdl().SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+        !LoadXlib()) {
         return std::nullopt;
     }
     return NativeWindow{info.info.x11.display, info.info.x11.window};
 }
 
 std::unique_ptr<Desktop> Desktop::Open() {
-    Display* display = XOpenDisplay(nullptr);
+    if (!LoadXlib()) {
+        return nullptr;
+    }
+    Display* display = Xlib().XOpenDisplay(nullptr);
     if (display == nullptr) {
         return nullptr;
     }
@@ -82,13 +83,13 @@ std::unique_ptr<Desktop> Desktop::Open() {
 }
 
 Desktop::~Desktop() {
-    XCloseDisplay(AsDisplay(m_display));
+    Xlib().XCloseDisplay(AsDisplay(m_display));
 }
 
 std::optional<unsigned long> Desktop::ArgbVisualId() const {
     Display* display = AsDisplay(m_display);
     XVisualInfo info{};
-    if (XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) == 0) {
+    if (Xlib().XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info) == 0) {
         return std::nullopt;
     }
     return info.visualid;
@@ -97,13 +98,13 @@ std::optional<unsigned long> Desktop::ArgbVisualId() const {
 bool Desktop::CompositorRunning() const {
     Display* display = AsDisplay(m_display);
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-    const Atom selection = XInternAtom(display, name.c_str(), False);
-    return XGetSelectionOwner(display, selection) != 0;
+    const Atom selection = Xlib().XInternAtom(display, name.c_str(), False);
+    return Xlib().XGetSelectionOwner(display, selection) != 0;
 }
 
 std::string Desktop::Resources() const {
     Display* display = AsDisplay(m_display);
-    const Atom property = XInternAtom(display, "RESOURCE_MANAGER", True);
+    const Atom property = Xlib().XInternAtom(display, "RESOURCE_MANAGER", True);
     if (property == 0) {
         return {};
     }
@@ -114,8 +115,8 @@ std::string Desktop::Resources() const {
     unsigned char* data = nullptr;
     // The database is text of a few kilobytes; 1 MiB (in 32-bit units) is
     // more than any desktop sets.
-    if (XGetWindowProperty(display, RootWindow(display, 0), property, 0, 256 * 1024, False,
-                           XA_STRING, &type, &format, &items, &after, &data) != Success ||
+    if (Xlib().XGetWindowProperty(display, RootWindow(display, 0), property, 0, 256 * 1024, False,
+                                  XA_STRING, &type, &format, &items, &after, &data) != Success ||
         data == nullptr) {
         return {};
     }
@@ -123,7 +124,7 @@ std::string Desktop::Resources() const {
     if (type == XA_STRING && format == 8) {
         text.assign(reinterpret_cast<const char*>(data), items);
     }
-    XFree(data);
+    Xlib().XFree(data);
     return text;
 }
 
@@ -134,7 +135,7 @@ void SetShape(const NativeWindow& window, const std::optional<Region>& bounding,
     for (int kind : {ShapeBounding, ShapeInput}) {
         const std::optional<Region>& region = kind == ShapeBounding ? bounding : input;
         if (!region) {
-            XShapeCombineMask(display, window.window, kind, 0, 0, 0, ShapeSet);
+            Xlib().XShapeCombineMask(display, window.window, kind, 0, 0, 0, ShapeSet);
             continue;
         }
         std::vector<XRectangle> rects;
@@ -144,8 +145,8 @@ void SetShape(const NativeWindow& window, const std::optional<Region>& bounding,
                                        static_cast<unsigned short>(r.Width()),
                                        static_cast<unsigned short>(r.Height())});
         }
-        XShapeCombineRectangles(display, window.window, kind, 0, 0, rects.data(),
-                                static_cast<int>(rects.size()), ShapeSet, Unsorted);
+        Xlib().XShapeCombineRectangles(display, window.window, kind, 0, 0, rects.data(),
+                                       static_cast<int>(rects.size()), ShapeSet, Unsorted);
     }
 }
 
@@ -162,20 +163,20 @@ void Restack(const std::vector<NativeWindow>& frontFirst) {
             frames.push_back(frame);
         }
     }
-    XRestackWindows(display, frames.data(), static_cast<int>(frames.size()));
+    Xlib().XRestackWindows(display, frames.data(), static_cast<int>(frames.size()));
 }
 
 unsigned long FocusedWindow(void* display) {
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(AsDisplay(display), &focus, &revert);
+    Xlib().XGetInputFocus(AsDisplay(display), &focus, &revert);
     return focus;
 }
 
 void FocusWindow(void* display, unsigned long window) {
     Display* d = AsDisplay(display);
     IgnoreErrors guard(d);
-    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    Xlib().XSetInputFocus(d, window, RevertToParent, CurrentTime);
 }
 
 }  // namespace zeph::platform::internal::x11
