@@ -44,6 +44,10 @@ CURLcode Perform(CURL* handle);
 // Whether a libcurl code says the TLS connection was refused: 35, 58, 60, 77.
 bool IsTlsFailure(int curlCode);
 
+// Loads libcurl now rather than at the first transfer (it is loaded when
+// first called, not at program start); whether it is there. Any thread.
+bool LoadNetworkLibrary();
+
 // curl_easy_init after libcurl's global set-up, which runs once per process
 // whatever thread comes first. Null when libcurl cannot make a handle. The
 // handle uses no proxy (not even one from the environment) until ApplyProxy

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/console_front_end.h"
 #include "app/entry.h"
 #include "base/strings.h"
+#include "net/curl_easy.h"
+#include "platform/drawing/font.h"
 #include "platform/windows/ui_thread.h"
 #include "platform/windows/window.h"
 #include "report/crash_poster.h"
@@ -96,6 +99,16 @@ int main(int argc, char** argv) {
         zeph::ConsoleFrontEnd screens(options);
         return zeph::WinMain(commandLine, screens);
     }
+    // The network library and the fonts get ready on a second thread while
+    // this one reads the profile and the packet: the update check needs the
+    // one and the first frame the other. Joined when main returns. The
+    // Chinese code page's converter, which the profile needs at once, is
+    // loaded first: loading it later would wait for the library loader.
+    zeph::CodePageToUtf16("a", zeph::kCodePageGbk);
+    std::jthread warmUp([] {
+        zeph::net::LoadNetworkLibrary();
+        zeph::platform::WarmUpText(u"微软雅黑");
+    });
     zeph::platform::InitWindowSystem();
     zeph::platform::SetUiThread();
     zeph::screens::InstallerWindows screens;

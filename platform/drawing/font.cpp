@@ -197,4 +197,12 @@ const std::shared_ptr<const Font>& DefaultFont() {
     return font;
 }
 
+void WarmUpText(std::u16string_view face) {
+    FontDesc desc;
+    desc.face = std::u16string(face);
+    if (const auto font = Font::Create(desc)) {
+        font->MeasureLine(u"正在安装，已完成 0%");
+    }
+}
+
 }  // namespace zeph::platform

@@ -71,4 +71,10 @@ class Font : public std::enable_shared_from_this<Font> {
 // The font a device context uses when none was selected.
 const std::shared_ptr<const Font>& DefaultFont();
 
+// Lays out a line of Chinese text in the given face on the calling thread.
+// Fontconfig's configuration, its font caches and the faces it opens are
+// shared by the process, so a thread that calls this while the UI thread
+// does other start-up work spares the first window most of its font set-up.
+void WarmUpText(std::u16string_view face);
+
 }  // namespace zeph::platform
