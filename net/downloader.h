@@ -152,8 +152,9 @@ struct DownloadTask {
     int32_t totalLength = 0;  // from the header probe
     int64_t currentSize = 0;  // bytes written so far, also the resume offset
     platform::File file;
-    EasyHandle curl;                        // reused by every attempt
-    IDownloadCallback* callback = nullptr;  // not owned; may be null
+    EasyHandle curl;                                              // reused by every attempt
+    IDownloadCallback* callback = nullptr;                        // not owned; may be null
+    platform::WinError writeError = platform::WinError::Success;  // the last failed write
 
     bool IsValid() const { return !url.empty() && !path.empty() && curl != nullptr; }
 };
@@ -187,7 +188,8 @@ class KCurlDownloader {
     virtual ~KCurlDownloader() = default;
 
     // Codes: Ok, NoHandle, InvalidTask, ProbeFailed, NoContentLength,
-    // CreateFileFailed, AttemptsExhausted. resultCode receives the last curl
+    // CreateFileFailed, AttemptsExhausted (also at once when the disk is
+    // full: no later attempt could write either). resultCode receives the last curl
     // code when it is not 0, else the last HTTP status. The file keeps what
     // was received even after a failure (the caller deletes it).
     DownloadCode Download(const std::u16string& url, const std::u16string& path, int& resultCode,

@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "base/log.h"
 #include "base/numbers.h"
+#include "base/strings.h"
 #include "net/curl_easy.h"
 #include "net/downloader.h"
 #include "net/proxy.h"
@@ -30,7 +31,11 @@ size_t TaskWrite(char* data, size_t size, size_t count, void* context) {
     task->currentSize += static_cast<int64_t>(written);
     // A failed write aborts the attempt (CURLE_WRITE_ERROR); the next one
     // resumes after the bytes that did reach the file.
-    return error == platform::WinError::Success ? n : written;
+    if (error != platform::WinError::Success) {
+        task->writeError = error;
+        return written;
+    }
+    return n;
 }
 
 int TaskProgress(void* context, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
@@ -186,6 +191,13 @@ DownloadCode KCurlDownloader::Download(const std::u16string& url, const std::u16
         // The progress callback cancelled: asking again would only be
         // cancelled again, 605 times over.
         if (curlCode == CURLE_ABORTED_BY_CALLBACK) {
+            break;
+        }
+        // Nor can a full disk take the next attempt's bytes: five minutes of
+        // retries would only delay the failure the user has to act on.
+        if (curlCode == CURLE_WRITE_ERROR && task.writeError == platform::WinError::DiskFull) {
+            Log("DownloadControl cannot write %s: %s", U8(path).c_str(),
+                platform::WinErrorMessage(task.writeError).c_str());
             break;
         }
         // A file that was already whole when the last attempt failed: the

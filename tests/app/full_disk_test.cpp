@@ -83,6 +83,29 @@ TEST_F(FullDisk, DownloadFailsWithAWriteErrorAndLeavesNoFile) {
     EXPECT_TRUE(AnyLineHas(log, "DownloadUrlToFile cannot write", kDiskFull));
 }
 
+// The resumable downloader retried a full disk 605 times, half a second
+// apart: five minutes before the failure the user has to act on.
+TEST_F(FullDisk, ResumableDownloadStopsAtTheFirstFullDisk) {
+    test::LoopbackServer server;
+    server.ServeBytes("/pkg.exe", Noise(4 * kDiskBytes));
+    test::LogCapture log;
+    int pauses = 0;
+    static int* counter = nullptr;
+    counter = &pauses;
+    net::DownloadLimits limits;
+    limits.pause = [](uint32_t) { ++*counter; };
+    net::KCurlDownloader downloader(limits);
+    int code = 0;
+    EXPECT_EQ(downloader.Download(U16(server.Url("/pkg.exe")), Win(disk.Path() / "pkg.exe"), code,
+                                  nullptr),
+              net::DownloadCode::AttemptsExhausted);
+    EXPECT_EQ(code, 23);  // CURLE_WRITE_ERROR
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(AnyLineHas(log, "DownloadControl -- ExE", "Count = 1,"));
+    EXPECT_FALSE(AnyLineHas(log, "DownloadControl -- ExE", "Count = 2,"));
+    EXPECT_TRUE(AnyLineHas(log, "DownloadControl cannot write", kDiskFull));
+}
+
 TEST_F(FullDisk, PacketExtractionStopsAndRemovesTheHalfFile) {
     // The small file fits; the large one cannot.
     const std::string packed = test::Packed(
