@@ -17,6 +17,7 @@
 #include "platform/machine/registry.h"
 #include "report/dump_mgr.h"
 #include "report/report_context.h"
+#include "rules/config_text.h"
 #include "rules/registry_places.h"
 #include "rules/variables.h"
 
@@ -130,7 +131,7 @@ int32_t KMain::MatchChannelConfig() {
         return ToInt(DriverResult::TrynoNotFound);
     }
     if (!m_tryno->softname.empty()) {
-        m_softName = U16(m_tryno->softname);
+        m_softName = ConfigTextToWide(m_tryno->softname, ConfigText::Display);
     }
     m_report.SetConfigVersion(m_tryno->version);
     for (int32_t i = 0; i < m_tryno->GetDlFileCount(); ++i) {
@@ -141,7 +142,7 @@ int32_t KMain::MatchChannelConfig() {
         if (!file->IsEligible(m_abBucket)) {
             continue;
         }
-        std::u16string path = U16(file->path);
+        std::u16string path = ConfigTextToWide(file->path, ConfigText::Machine);
         if (!ExpandPathVariables(path)) {
             return ToInt(DriverResult::PathNotExpanded);
         }
@@ -154,7 +155,14 @@ int32_t KMain::MatchChannelConfig() {
             path = *folder + (slash == std::u16string::npos ? path : path.substr(slash + 1));
             m_cleanupFolders.insert(*folder);
         }
-        file->path = U8(path);
+        // A folder the code page cannot name would come back as another path.
+        auto narrow = WideToConfigText(path, ConfigText::Machine);
+        if (!narrow) {
+            Log("package %d: the path %s cannot be written in the machine's code page", i + 1,
+                U8(path).c_str());
+            return ToInt(DriverResult::PathNotExpanded);
+        }
+        file->path = std::move(*narrow);
     }
     return 0;
 }

@@ -721,5 +721,71 @@ TEST_F(DriverTest, APortalPageInsteadOfThePackageFailsItsCheckWithTheCause) {
               std::string::npos);
 }
 
+// The document's texts that name things on the machine are in its ANSI code
+// page (the profile's 936), as an operator writes them for such machines: a
+// folder with a Chinese name, in GBK, must be the same folder in a leaf, a
+// variable, a package path and a run item. The softname and title stay UTF-8.
+TEST_F(DriverTest, ANonAsciiFolderIsTheSameFolderInEveryPartOfTheDocument) {
+    const std::u16string folder = Temp() + u"\\泽斐安装";
+    const auto gbk = [](std::u16string_view text) { return Utf16ToCodePage(text, kCodePageGbk); };
+    platform::CreateDirectories(folder);
+    ASSERT_TRUE(fs::is_directory(HostTemp() / "泽斐安装"));
+    std::ofstream(HostTemp() / "泽斐安装" / "ready.txt") << "ready";
+    // The variable's value names the folder; its key, value name and
+    // variable name are non-ASCII too.
+    std::string regFolder;
+    for (char c : U8(folder)) {
+        regFolder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    m_profile.ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwell\\泽斐]\n\"安装目录\"=\"" +
+                             regFolder + "\"\n");
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<root>\n"
+        "<variable><item mode=\"regfile\" name=\"" +
+        gbk(u"目录") + "\" mainkey=\"hklm\" subkey=\"" + gbk(u"SOFTWARE\\Tarnwell\\泽斐") +
+        "\" keyname=\"" + gbk(u"安装目录") +
+        "\" wow64=\"0\"/></variable>\n"
+        "<check><item id=\"1\" name=\"" +
+        gbk(u"文件夹已准备") + "\" value=\"1\"><leaf id=\"1\" mode=\"fullpathfile\" path=\"" +
+        gbk(folder) +
+        "\" name=\"ready.txt\"/></item></check>\n"
+        "<install><company id=\"222\" version=\"1\"><tryno id=\"716\" version=\"3\" "
+        "Interval=\"0\" condition=\"1\" softname=\"塔威泽斐\">\n"
+        "<dlfile url=\"{server}/sem/installer/ZephSetup_core.exe\" md5=\"" +
+        std::string(kCoreMd5) + "\" moduletype=\"exe\" path=\"" +
+        gbk(u"%TEMP%\\泽斐安装\\ZephSetup_core.exe") + "\" param=\"" +
+        gbk(u"-rs:5 -folder:泽斐安装") +
+        "\" downloadtype=\"1\" title=\"组件\" sd=\"1\" ndp=\"1\" downloadtime=\"300\" "
+        "condition=\"1\" zephpack=\"0\" speedcomponentpop=\"1\"/>\n"
+        "</tryno></company></install>\n"
+        "<run><item path=\"" +
+        gbk(u"%#目录%\\ZephSetup_core.exe") + "\" condition=\"1\" param=\"" +
+        gbk(u"-after-install -folder:#@#" + folder + u"#@#") +
+        "\"/></run>\n"
+        "</root>\n";
+    m_server.WriteFile("seminstall/222/716.xml", xml);
+    RecordingWindow window;
+    KMain driver(1);
+    driver.SetWindow(&window);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+
+    // The leaf found its file: the package was fetched into the folder,
+    // started with its parameter, and the run item found it there.
+    EXPECT_EQ(Steps({31, 41, 51}),
+              (std::vector<Step>{{31, 0, 1, 0, ""}, {41, 0, 1, 0, ""}, {51, 0, 1, 0, ""}}));
+    EXPECT_TRUE(fs::exists(HostTemp() / "泽斐安装" / "ZephSetup_core.exe"));
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 1).value_or(u""), folder + u"\\ZephSetup_core.exe");
+    const std::vector<std::string> lines = PackageLines(2);
+    EXPECT_EQ(lines.size(), 2u);
+    for (const std::string& expected :
+         {std::string("ZephSetup_core.exe [-rs:5] [-folder:泽斐安装]"),
+          "ZephSetup_core.exe [-after-install] [-folder:" + U8(folder) + "]"}) {
+        EXPECT_TRUE(AnyLineHas(lines, expected)) << expected << "\n" << test::ReadFile(m_record);
+    }
+    EXPECT_NE(std::find(window.notes.begin(), window.notes.end(), "1007 组件"), window.notes.end());
+    const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
+    EXPECT_NE(log.find(gbk(u"path = " + folder + u"\\ZephSetup_core.exe")), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zeph
