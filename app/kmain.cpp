@@ -3,7 +3,6 @@
 // destruction that removes the package folders made on other drives.
 #include "app/kmain.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -25,7 +24,6 @@ namespace zeph {
 namespace {
 
 constexpr uint64_t kMb = uint64_t{1} << 20;
-constexpr auto kBackgroundStopWait = std::chrono::milliseconds(1000);
 
 // A drive root ("C:\") that may hold packages: fixed, with room.
 bool IsSuitablePackageDrive(const std::u16string& root) {
@@ -225,18 +223,12 @@ void KMain::StartBackgroundTask() {
 }
 
 void KMain::StopBackgroundTask() {
-    if (!m_backgroundTask.joinable()) {
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kBackgroundStopWait;
-    while (!m_backgroundDone->load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (m_backgroundDone->load()) {
+    // Joined, never abandoned: a detached task would go on using the report
+    // context, the endpoints, the profile and the logger while the process
+    // tears them down. The wait is bounded by the task itself: it makes one
+    // telemetry post, which ends within that request's own 10-second limit.
+    if (m_backgroundTask.joinable()) {
         m_backgroundTask.join();
-    } else {
-        // Abandoned: its report is lost, and process exit ends it.
-        m_backgroundTask.detach();
     }
 }
 

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,8 +27,10 @@
 #include "platform/machine/files.h"
 #include "platform/machine/system_info.h"
 #include "platform/processes/icmp.h"
+#include "report/record_decoder.h"
 #include "report/report_context.h"
 #include "tests/driver/channel_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph {
@@ -785,6 +789,45 @@ TEST_F(DriverTest, ANonAsciiFolderIsTheSameFolderInEveryPartOfTheDocument) {
     EXPECT_NE(std::find(window.notes.begin(), window.notes.end(), "1007 组件"), window.notes.end());
     const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
     EXPECT_NE(log.find(gbk(u"path = " + folder + u"\\ZephSetup_core.exe")), std::string::npos);
+}
+
+// The launch-provenance report goes out on its own thread. When its server
+// is slow and the driver ends, the driver waits for it (its request has its
+// own limit) rather than leave it running while the process tears down what
+// it uses: when Uninit returns, its request has been answered.
+TEST_F(DriverTest, TheProvenanceTaskEndsBeforeTheDriverDoes) {
+    constexpr uint16_t kProvenanceTable = 3769;
+    // The hold must outlast what a bounded wait of the driver might allow.
+    constexpr auto kHold = 2500ms;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool answered = false;
+    test::LoopbackServer telemetry;
+    telemetry.Handle("/c/", [&](const test::SeenRequest& request) {
+        const DecodeResult decoded = DecodeRecord(request.body);
+        if (decoded.Ok() && decoded.record.tableNumber == kProvenanceTable) {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait_for(lock, kHold);
+            answered = true;
+        }
+        return test::Reply{};
+    });
+    net::Endpoints endpoints = net::GetEndpoints();
+    endpoints.telemetry = U16(telemetry.HostPort());
+    net::SetEndpoints(endpoints);
+
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return held; }));
+    }
+    driver.Uninit();
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answered);
 }
 
 }  // namespace
