@@ -25,6 +25,11 @@ enum class ConfigText : uint8_t {
     Display = 1,
 };
 
+// Which of the two an attribute of the document is, by element and attribute
+// name: the tryno's softname and a dlfile's title are Display texts, every
+// other attribute a Machine text.
+ConfigText ConfigTextOfAttribute(std::string_view element, std::string_view attribute);
+
 std::u16string ConfigTextToWide(std::string_view text, ConfigText kind);
 
 // The narrow form a converted text is stored back in (a package's resolved
