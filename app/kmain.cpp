@@ -153,14 +153,7 @@ int32_t KMain::MatchChannelConfig() {
             path = *folder + (slash == std::u16string::npos ? path : path.substr(slash + 1));
             m_cleanupFolders.insert(*folder);
         }
-        // A folder the code page cannot name would come back as another path.
-        auto narrow = WideToConfigText(path, ConfigText::Machine);
-        if (!narrow) {
-            Log("package %d: the path %s cannot be written in the machine's code page", i + 1,
-                U8(path).c_str());
-            return ToInt(DriverResult::PathNotExpanded);
-        }
-        file->path = std::move(*narrow);
+        file->resolvedPath = path;
     }
     return 0;
 }

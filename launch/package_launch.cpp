@@ -107,7 +107,7 @@ LaunchResult LaunchPackage(ILaunchReporter* reporter, const KDlFileNode* dlfile,
     if (!conversionVisitorId.empty()) {
         params += FormatW(u" -bdvid:%s", conversionVisitorId.c_str());
     }
-    const std::u16string path = ConfigTextToWide(dlfile->path, ConfigText::Machine);
+    const std::u16string path = dlfile->Path();
     if (!loader.Setup(ConfigTextToWide(dlfile->moduletype, ConfigText::Machine), path,
                       std::move(params), ConfigTextToWide(dlfile->funcname, ConfigText::Machine),
                       dlfile->show)) {

@@ -32,9 +32,9 @@ ConfigText ConfigTextOfAttribute(std::string_view element, std::string_view attr
 
 std::u16string ConfigTextToWide(std::string_view text, ConfigText kind);
 
-// The narrow form a converted text is stored back in (a package's resolved
-// path, its composed parameters); nullopt when the encoding cannot carry
-// every character, so that a path is never silently changed.
+// The narrow form of a text that goes into the document's fields (the
+// software id in a package's parameters); nullopt when the encoding cannot
+// carry every character, so that nothing is silently changed.
 std::optional<std::string> WideToConfigText(std::u16string_view text, ConfigText kind);
 
 // A machine text for a log line (which takes UTF-8).

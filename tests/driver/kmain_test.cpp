@@ -131,8 +131,9 @@ class DriverTest : public ::testing::Test {
   protected:
     explicit DriverTest(
         std::string drives = "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
-        test::ChannelServerProcess::Options server = {})
-        : m_profile({.drivesIni = std::move(drives)}), m_server(server) {
+        test::ChannelServerProcess::Options server = {}, std::string systemIni = "")
+        : m_profile({.systemIni = std::move(systemIni), .drivesIni = std::move(drives)}),
+          m_server(server) {
         Settings() = InstallSettings{};
         Flags() = ProcessFlags{};
         ReportContext::Instance().Clear();
@@ -558,8 +559,8 @@ TEST_F(SmallDriveTest, PackagesMoveToAnotherDriveAndItsFolderGoesWithTheDriver) 
     {
         KMain driver(1);
         ASSERT_EQ(driver.Init(222, 716), 0);
-        EXPECT_EQ(driver.Tryno()->GetDlFile(0)->path, "D:\\kinsttemp\\ZephSetup_core.exe");
-        EXPECT_EQ(driver.Tryno()->GetDlFile(1)->path, "D:\\kinsttemp\\ZephSetup_guard.exe");
+        EXPECT_EQ(driver.Tryno()->GetDlFile(0)->Path(), u"D:\\kinsttemp\\ZephSetup_core.exe");
+        EXPECT_EQ(driver.Tryno()->GetDlFile(1)->Path(), u"D:\\kinsttemp\\ZephSetup_guard.exe");
         EXPECT_EQ(driver.CleanupFolders(), (std::set<std::u16string>{u"D:\\kinsttemp\\"}));
         EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
         driver.Uninit();
@@ -828,6 +829,27 @@ TEST_F(DriverTest, TheProvenanceTaskEndsBeforeTheDriverDoes) {
     driver.Uninit();
     std::lock_guard lock(mutex);
     EXPECT_TRUE(answered);
+}
+
+// A user name that code page 936 cannot write: the package's folder under
+// %TEMP% is still that folder (the resolved path is never put back through
+// the code page).
+class ThaiUserTest : public DriverTest {
+  protected:
+    ThaiUserTest()
+        : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n", {},
+                     "[system]\nuser_name=สมชาย\n") {}
+};
+
+TEST_F(ThaiUserTest, APackageFolderTheCodePageCannotWriteIsStillThatFolder) {
+    ASSERT_NE(Temp().find(u"สมชาย"), std::u16string::npos) << U8(Temp());
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
+    driver.Uninit();
+    EXPECT_TRUE(fs::exists(HostTemp() / "ZephSetup/ZephSetup_core.exe"));
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 1).value_or(u""),
+              Temp() + u"\\ZephSetup\\ZephSetup_core.exe");
 }
 
 }  // namespace
