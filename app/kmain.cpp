@@ -3,7 +3,6 @@
 // destruction that removes the package folders made on other drives.
 #include "app/kmain.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,6 +16,7 @@
 #include "platform/machine/registry.h"
 #include "report/dump_mgr.h"
 #include "report/report_context.h"
+#include "rules/config_text.h"
 #include "rules/registry_places.h"
 #include "rules/variables.h"
 
@@ -24,7 +24,6 @@ namespace zeph {
 namespace {
 
 constexpr uint64_t kMb = uint64_t{1} << 20;
-constexpr auto kBackgroundStopWait = std::chrono::milliseconds(1000);
 
 // A drive root ("C:\") that may hold packages: fixed, with room.
 bool IsSuitablePackageDrive(const std::u16string& root) {
@@ -130,7 +129,7 @@ int32_t KMain::MatchChannelConfig() {
         return ToInt(DriverResult::TrynoNotFound);
     }
     if (!m_tryno->softname.empty()) {
-        m_softName = U16(m_tryno->softname);
+        m_softName = ConfigTextToWide(m_tryno->softname, ConfigText::Display);
     }
     m_report.SetConfigVersion(m_tryno->version);
     for (int32_t i = 0; i < m_tryno->GetDlFileCount(); ++i) {
@@ -141,7 +140,7 @@ int32_t KMain::MatchChannelConfig() {
         if (!file->IsEligible(m_abBucket)) {
             continue;
         }
-        std::u16string path = U16(file->path);
+        std::u16string path = ConfigTextToWide(file->path, ConfigText::Machine);
         if (!ExpandPathVariables(path)) {
             return ToInt(DriverResult::PathNotExpanded);
         }
@@ -154,7 +153,7 @@ int32_t KMain::MatchChannelConfig() {
             path = *folder + (slash == std::u16string::npos ? path : path.substr(slash + 1));
             m_cleanupFolders.insert(*folder);
         }
-        file->path = U8(path);
+        file->resolvedPath = path;
     }
     return 0;
 }
@@ -217,18 +216,12 @@ void KMain::StartBackgroundTask() {
 }
 
 void KMain::StopBackgroundTask() {
-    if (!m_backgroundTask.joinable()) {
-        return;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kBackgroundStopWait;
-    while (!m_backgroundDone->load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (m_backgroundDone->load()) {
+    // Joined, never abandoned: a detached task would go on using the report
+    // context, the endpoints, the profile and the logger while the process
+    // tears them down. The wait is bounded by the task itself: it makes one
+    // telemetry post, which ends within that request's own 10-second limit.
+    if (m_backgroundTask.joinable()) {
         m_backgroundTask.join();
-    } else {
-        // Abandoned: its report is lost, and process exit ends it.
-        m_backgroundTask.detach();
     }
 }
 

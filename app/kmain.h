@@ -153,7 +153,8 @@ class KMain : public IKDetector {
     // Starts the logger, loads the configuration and matches the tryno; on
     // failure Uninit has run. Sends step 11 with the result.
     int32_t Init(int32_t companyId, int32_t trynoId) override;
-    // Stops the launch-provenance task and the logger; forgets the channel.
+    // Waits for the launch-provenance task (bounded by its one request's
+    // limit), stops the logger and forgets the channel.
     int32_t Uninit() override;
     // Reports steps 60 and 61 (207): the configuration offers no lookup by id.
     bool CheckItem(int32_t itemId) override;

@@ -9,6 +9,7 @@
 #include "platform/machine/files.h"
 #include "platform/machine/system_info.h"
 #include "platform/processes/process.h"
+#include "rules/config_text.h"
 #include "rules/install_config.h"
 
 namespace zeph {
@@ -106,14 +107,15 @@ LaunchResult LaunchPackage(ILaunchReporter* reporter, const KDlFileNode* dlfile,
     if (!conversionVisitorId.empty()) {
         params += FormatW(u" -bdvid:%s", conversionVisitorId.c_str());
     }
-    const std::u16string path = U16(dlfile->path);
-    if (!loader.Setup(U16(dlfile->moduletype), path, std::move(params), U16(dlfile->funcname),
+    const std::u16string path = dlfile->Path();
+    if (!loader.Setup(ConfigTextToWide(dlfile->moduletype, ConfigText::Machine), path,
+                      std::move(params), ConfigTextToWide(dlfile->funcname, ConfigText::Machine),
                       dlfile->show)) {
         platform::DeleteFile(path);
         return LaunchResult::InvalidRequest;
     }
-    loader.initfuncname = U16(dlfile->initfuncname);
-    loader.uninitfuncname = U16(dlfile->uninitfuncname);
+    loader.initfuncname = ConfigTextToWide(dlfile->initfuncname, ConfigText::Machine);
+    loader.uninitfuncname = ConfigTextToWide(dlfile->uninitfuncname, ConfigText::Machine);
     return loader.Launch(index);
 }
 

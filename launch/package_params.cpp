@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "base/install_settings.h"
 #include "base/strings.h"
+#include "rules/config_text.h"
 #include "rules/install_config.h"
 
 namespace zeph {
@@ -69,7 +70,9 @@ void ComposePackageParams(KDlFileNode& dlfile, const PackageChannel& channel) {
         }
     }
     if (settings.source != 2) {
-        result = ReplaceRsValue(result, U8(settings.softId));
+        // A software id is digits; one the code page cannot carry is left out.
+        result = ReplaceRsValue(
+            result, WideToConfigText(settings.softId, ConfigText::Machine).value_or(std::string()));
     }
     dlfile.param = std::move(result);
 }
@@ -129,11 +132,12 @@ std::u16string BuildLaunchParams(const KDlFileNode& dlfile) {
     if (dlfile.param.empty()) {
         return {};
     }
-    std::u16string text = U16(dlfile.param);
+    std::u16string text = ConfigTextToWide(dlfile.param, ConfigText::Machine);
     if (!dlfile.paramex.empty()) {
         const auto decoded = ParamexDecode(dlfile.paramex);
         if (decoded && !decoded->empty()) {
-            text = FormatW(u"%s %s", text.c_str(), U16(*decoded).c_str());
+            text = FormatW(u"%s %s", text.c_str(),
+                           ConfigTextToWide(*decoded, ConfigText::Machine).c_str());
         }
     }
     if (dlfile.productcmdtype == 1) {

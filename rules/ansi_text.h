@@ -1,7 +1,6 @@
-// The narrow texts of the configuration document as the installer reads
-// them: attributes of check items, leaves and variables, and the paths,
-// parameters and conditions of packages, are taken in the machine's ANSI
-// code page (the profile's), not as UTF-8.
+// Text in the machine's ANSI code page (the profile's): what the city
+// service and the machine identifiers exchange. The configuration document's
+// texts go through rules/config_text.h, which says which of them are ANSI.
 #pragma once
 
 #include <string>

@@ -3,8 +3,8 @@
 #include <tinyxml2.h>
 
 #include "base/numbers.h"
-#include "rules/ansi_text.h"
 #include "rules/bool_expression.h"
+#include "rules/config_text.h"
 
 namespace zeph {
 namespace {
@@ -81,9 +81,9 @@ void KCheckParser::Parse(const tinyxml2::XMLElement& check) {
             continue;
         }
         auto item = std::make_unique<KCheckItem>();
-        item->id = Wtoi(AnsiToWide(id));
-        item->name = AnsiToWide(name);
-        item->value = AnsiToWide(value);
+        item->id = Wtoi(ConfigTextToWide(id, ConfigText::Machine));
+        item->name = ConfigTextToWide(name, ConfigText::Machine);
+        item->value = ConfigTextToWide(value, ConfigText::Machine);
         bool valid = true;
         for (const auto* leafElement = element->FirstChildElement("leaf"); leafElement != nullptr;
              leafElement = leafElement->NextSiblingElement("leaf")) {

@@ -10,7 +10,7 @@
 #include "base/strings.h"
 #include "platform/machine/system_info.h"
 #include "platform/processes/process.h"
-#include "rules/ansi_text.h"
+#include "rules/config_text.h"
 #include "rules/environment_probes.h"
 #include "rules/install_config.h"
 #include "rules/random.h"
@@ -22,6 +22,10 @@ using platform::RegKey;
 using platform::RegType;
 using platform::RegView;
 using platform::WinError;
+
+std::u16string MachineText(const char* text) {
+    return ConfigTextToWide(text, ConfigText::Machine);
+}
 
 // Buffers of the Windows calls: MAX_PATH with and without the terminator.
 constexpr size_t kEnvironmentChars = 259;
@@ -197,17 +201,17 @@ int KVariableParser::Parse(const tinyxml2::XMLElement* variable) {
             continue;
         }
         KVariableItem item;
-        item.mode = AnsiToWide(mode);
-        const auto root = RootKey(AnsiToWide(mainkey));
+        item.mode = MachineText(mode);
+        const auto root = RootKey(MachineText(mainkey));
         if (!AsciiEqualsIgnoreCase(item.mode, u"regfile") || !root) {
             continue;
         }
-        item.name = AnsiToWide(name);
+        item.name = MachineText(name);
         item.rootKey = *root;
-        item.subkey = AnsiToWide(subkey);
-        item.keyname = AnsiToWide(keyname);
+        item.subkey = MachineText(subkey);
+        item.keyname = MachineText(keyname);
         if (const char* wow64 = element->Attribute("wow64")) {
-            item.wow64 = Wtoi(AnsiToWide(wow64));
+            item.wow64 = Wtoi(MachineText(wow64));
         }
         m_items.push_back(std::move(item));
     }

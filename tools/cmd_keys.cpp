@@ -6,12 +6,15 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "base/numbers.h"
 #include "rules/signed_document.h"
 #include "tools/command.h"
+#include "tools/document_code_page.h"
 
 namespace zephctl {
 namespace {
@@ -29,16 +32,24 @@ const char kKeygenHelp[] =
     "  --force     replace existing key files\n";
 
 const char kEncodeHelp[] =
-    "usage: zephctl encode --key PRIVATE.pem [IN] [--out OUT]\n"
+    "usage: zephctl encode --key PRIVATE.pem [IN] [--out OUT] [--code-page N]\n"
     "\n"
     "Signs a configuration document or partner offer list for the installer:\n"
     "the text is cut into pieces of at most 117 bytes, each framed and signed\n"
     "into one 128-byte block with the private key, and the blocks are written\n"
     "as one line of Base64 without a line break (the installer refuses one).\n"
     "\n"
-    "  IN          the document (UTF-8 XML); standard input when absent or -\n"
-    "  --key FILE  the channel's private key (PEM)\n"
-    "  --out OUT   where to write; standard output when absent\n";
+    "The installer reads the tryno's softname and the dlfiles' titles as UTF-8\n"
+    "and every other text (paths, parameters, conditions, leaves, variables,\n"
+    "run items) in the machine's ANSI code page. Without --code-page the bytes\n"
+    "are signed as they are.\n"
+    "\n"
+    "  IN              the document; standard input when absent or -\n"
+    "  --key FILE      the channel's private key (PEM)\n"
+    "  --out OUT       where to write; standard output when absent\n"
+    "  --code-page N   the document is UTF-8: convert its machine texts to the\n"
+    "                  target machines' code page N (936 for Chinese Windows)\n"
+    "                  before signing; fails on a character N cannot carry\n";
 
 const char kDecodeHelp[] =
     "usage: zephctl decode --key PUBLIC.pem [IN] [--out OUT]\n"
@@ -185,6 +196,7 @@ std::optional<zeph::RsaKey> LoadKey(Args& args, KeyNeed need, std::string& error
 struct DocumentJob {
     std::optional<zeph::RsaKey> key;
     std::string outPath;
+    std::string codePage;  // encode only; empty: none
     std::string text;
 };
 
@@ -196,6 +208,9 @@ std::optional<DocumentJob> TakeDocumentJob(const Args& argsIn, KeyNeed need, std
         return std::nullopt;
     }
     TakeOption(args, "--out", job.outPath);
+    if (need == KeyNeed::Private) {
+        TakeOption(args, "--code-page", job.codePage);
+    }
     std::string input;
     if (!NoOptionsLeft(args, error) || !TakeInput(args, input, error) ||
         !ReadInput(input, job.text, error)) {
@@ -210,9 +225,20 @@ int RunEncode(const Args& argsIn) {
     if (!job) {
         return Fail(error);
     }
-    const std::string& text = job->text;
+    std::string text = job->text;
     if (text.empty()) {
         return Fail("the document is empty");
+    }
+    if (!job->codePage.empty()) {
+        const auto codePage = zeph::ParseDecimal(job->codePage, 5);
+        if (!codePage || *codePage == 0) {
+            return Fail("--code-page wants a code page number such as 936");
+        }
+        std::string converted;
+        if (!ConvertDocumentToCodePage(text, static_cast<unsigned>(*codePage), converted, error)) {
+            return Fail(error);
+        }
+        text = std::move(converted);
     }
     if (text.find('\0') != std::string::npos) {
         return Fail("the document holds a NUL byte; the installer would cut the text there");

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,8 +27,10 @@
 #include "platform/machine/files.h"
 #include "platform/machine/system_info.h"
 #include "platform/processes/icmp.h"
+#include "report/record_decoder.h"
 #include "report/report_context.h"
 #include "tests/driver/channel_server.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/profile_fixture.h"
 
 namespace zeph {
@@ -127,8 +131,9 @@ class DriverTest : public ::testing::Test {
   protected:
     explicit DriverTest(
         std::string drives = "[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n",
-        test::ChannelServerProcess::Options server = {})
-        : m_profile({.drivesIni = std::move(drives)}), m_server(server) {
+        test::ChannelServerProcess::Options server = {}, std::string systemIni = "")
+        : m_profile({.systemIni = std::move(systemIni), .drivesIni = std::move(drives)}),
+          m_server(server) {
         Settings() = InstallSettings{};
         Flags() = ProcessFlags{};
         ReportContext::Instance().Clear();
@@ -554,8 +559,8 @@ TEST_F(SmallDriveTest, PackagesMoveToAnotherDriveAndItsFolderGoesWithTheDriver) 
     {
         KMain driver(1);
         ASSERT_EQ(driver.Init(222, 716), 0);
-        EXPECT_EQ(driver.Tryno()->GetDlFile(0)->path, "D:\\kinsttemp\\ZephSetup_core.exe");
-        EXPECT_EQ(driver.Tryno()->GetDlFile(1)->path, "D:\\kinsttemp\\ZephSetup_guard.exe");
+        EXPECT_EQ(driver.Tryno()->GetDlFile(0)->Path(), u"D:\\kinsttemp\\ZephSetup_core.exe");
+        EXPECT_EQ(driver.Tryno()->GetDlFile(1)->Path(), u"D:\\kinsttemp\\ZephSetup_guard.exe");
         EXPECT_EQ(driver.CleanupFolders(), (std::set<std::u16string>{u"D:\\kinsttemp\\"}));
         EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
         driver.Uninit();
@@ -719,6 +724,132 @@ TEST_F(DriverTest, APortalPageInsteadOfThePackageFailsItsCheckWithTheCause) {
     EXPECT_NE(log.find("package 1 fails its check: the network returned a web page instead of "
                        "the package"),
               std::string::npos);
+}
+
+// The document's texts that name things on the machine are in its ANSI code
+// page (the profile's 936), as an operator writes them for such machines: a
+// folder with a Chinese name, in GBK, must be the same folder in a leaf, a
+// variable, a package path and a run item. The softname and title stay UTF-8.
+TEST_F(DriverTest, ANonAsciiFolderIsTheSameFolderInEveryPartOfTheDocument) {
+    const std::u16string folder = Temp() + u"\\泽斐安装";
+    const auto gbk = [](std::u16string_view text) { return Utf16ToCodePage(text, kCodePageGbk); };
+    platform::CreateDirectories(folder);
+    ASSERT_TRUE(fs::is_directory(HostTemp() / "泽斐安装"));
+    std::ofstream(HostTemp() / "泽斐安装" / "ready.txt") << "ready";
+    // The variable's value names the folder; its key, value name and
+    // variable name are non-ASCII too.
+    std::string regFolder;
+    for (char c : U8(folder)) {
+        regFolder += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    m_profile.ImportRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarnwell\\泽斐]\n\"安装目录\"=\"" +
+                             regFolder + "\"\n");
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<root>\n"
+        "<variable><item mode=\"regfile\" name=\"" +
+        gbk(u"目录") + "\" mainkey=\"hklm\" subkey=\"" + gbk(u"SOFTWARE\\Tarnwell\\泽斐") +
+        "\" keyname=\"" + gbk(u"安装目录") +
+        "\" wow64=\"0\"/></variable>\n"
+        "<check><item id=\"1\" name=\"" +
+        gbk(u"文件夹已准备") + "\" value=\"1\"><leaf id=\"1\" mode=\"fullpathfile\" path=\"" +
+        gbk(folder) +
+        "\" name=\"ready.txt\"/></item></check>\n"
+        "<install><company id=\"222\" version=\"1\"><tryno id=\"716\" version=\"3\" "
+        "Interval=\"0\" condition=\"1\" softname=\"塔威泽斐\">\n"
+        "<dlfile url=\"{server}/sem/installer/ZephSetup_core.exe\" md5=\"" +
+        std::string(kCoreMd5) + "\" moduletype=\"exe\" path=\"" +
+        gbk(u"%TEMP%\\泽斐安装\\ZephSetup_core.exe") + "\" param=\"" +
+        gbk(u"-rs:5 -folder:泽斐安装") +
+        "\" downloadtype=\"1\" title=\"组件\" sd=\"1\" ndp=\"1\" downloadtime=\"300\" "
+        "condition=\"1\" zephpack=\"0\" speedcomponentpop=\"1\"/>\n"
+        "</tryno></company></install>\n"
+        "<run><item path=\"" +
+        gbk(u"%#目录%\\ZephSetup_core.exe") + "\" condition=\"1\" param=\"" +
+        gbk(u"-after-install -folder:#@#" + folder + u"#@#") +
+        "\"/></run>\n"
+        "</root>\n";
+    m_server.WriteFile("seminstall/222/716.xml", xml);
+    RecordingWindow window;
+    KMain driver(1);
+    driver.SetWindow(&window);
+    EXPECT_EQ(RunAsWorker(driver), 0);
+
+    // The leaf found its file: the package was fetched into the folder,
+    // started with its parameter, and the run item found it there.
+    EXPECT_EQ(Steps({31, 41, 51}),
+              (std::vector<Step>{{31, 0, 1, 0, ""}, {41, 0, 1, 0, ""}, {51, 0, 1, 0, ""}}));
+    EXPECT_TRUE(fs::exists(HostTemp() / "泽斐安装" / "ZephSetup_core.exe"));
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 1).value_or(u""), folder + u"\\ZephSetup_core.exe");
+    const std::vector<std::string> lines = PackageLines(2);
+    EXPECT_EQ(lines.size(), 2u);
+    for (const std::string& expected :
+         {std::string("ZephSetup_core.exe [-rs:5] [-folder:泽斐安装]"),
+          "ZephSetup_core.exe [-after-install] [-folder:" + U8(folder) + "]"}) {
+        EXPECT_TRUE(AnyLineHas(lines, expected)) << expected << "\n" << test::ReadFile(m_record);
+    }
+    EXPECT_NE(std::find(window.notes.begin(), window.notes.end(), "1007 组件"), window.notes.end());
+    const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
+    EXPECT_NE(log.find(gbk(u"path = " + folder + u"\\ZephSetup_core.exe")), std::string::npos);
+}
+
+// The launch-provenance report goes out on its own thread. When its server
+// is slow and the driver ends, the driver waits for it (its request has its
+// own limit) rather than leave it running while the process tears down what
+// it uses: when Uninit returns, its request has been answered.
+TEST_F(DriverTest, TheProvenanceTaskEndsBeforeTheDriverDoes) {
+    constexpr uint16_t kProvenanceTable = 3769;
+    // The hold must outlast what a bounded wait of the driver might allow.
+    constexpr auto kHold = 2500ms;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool answered = false;
+    test::LoopbackServer telemetry;
+    telemetry.Handle("/c/", [&](const test::SeenRequest& request) {
+        const DecodeResult decoded = DecodeRecord(request.body);
+        if (decoded.Ok() && decoded.record.tableNumber == kProvenanceTable) {
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait_for(lock, kHold);
+            answered = true;
+        }
+        return test::Reply{};
+    });
+    net::Endpoints endpoints = net::GetEndpoints();
+    endpoints.telemetry = U16(telemetry.HostPort());
+    net::SetEndpoints(endpoints);
+
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return held; }));
+    }
+    driver.Uninit();
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(answered);
+}
+
+// A user name that code page 936 cannot write: the package's folder under
+// %TEMP% is still that folder (the resolved path is never put back through
+// the code page).
+class ThaiUserTest : public DriverTest {
+  protected:
+    ThaiUserTest()
+        : DriverTest("[C]\npath=drive_c\ntype=fixed\nbus=sata\nfree_mb=50000\n", {},
+                     "[system]\nuser_name=สมชาย\n") {}
+};
+
+TEST_F(ThaiUserTest, APackageFolderTheCodePageCannotWriteIsStillThatFolder) {
+    ASSERT_NE(Temp().find(u"สมชาย"), std::u16string::npos) << U8(Temp());
+    KMain driver(1);
+    ASSERT_EQ(driver.Init(222, 716), 0);
+    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
+    driver.Uninit();
+    EXPECT_TRUE(fs::exists(HostTemp() / "ZephSetup/ZephSetup_core.exe"));
+    EXPECT_EQ(ReadPackagePathMemo(222, 716, 1).value_or(u""),
+              Temp() + u"\\ZephSetup\\ZephSetup_core.exe");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Who a started package runs as. An installer running as root gives its
 // packages its own rights; only a start that asks for the session's user
 // runs as that user.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -60,6 +63,67 @@ std::string WaitForUid(const fs::path& file) {
     return test::ReadFile(file);
 }
 
+// A temporary account whose primary group is an administrators' group (sudo,
+// wheel or admin, whichever the machine has; a temporary "admin" group when
+// it has none). It and the group it made are removed again.
+class AdminGroupAccount {
+  public:
+    AdminGroupAccount() : m_name("zephtest" + std::to_string(::getpid())) {
+        const char* group = nullptr;
+        for (const char* name : {"sudo", "wheel", "admin"}) {
+            if (::getgrnam(name) != nullptr) {
+                group = name;
+                break;
+            }
+        }
+        if (group == nullptr) {
+            if (!Run("groupadd admin")) {
+                m_error = "groupadd admin failed";
+                return;
+            }
+            m_madeGroup = true;
+            group = "admin";
+        }
+        if (!Run("useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "
+                 "--gid " +
+                 std::string(group) + " " + m_name)) {
+            m_error = "useradd failed";
+            return;
+        }
+        m_madeUser = true;
+        if (const passwd* entry = ::getpwnam(m_name.c_str())) {
+            m_uid = entry->pw_uid;
+        } else {
+            m_error = "the new account cannot be found";
+        }
+    }
+    ~AdminGroupAccount() {
+        if (m_madeUser) {
+            Run("userdel " + m_name);
+        }
+        if (m_madeGroup) {
+            Run("groupdel admin");
+        }
+    }
+    AdminGroupAccount(const AdminGroupAccount&) = delete;
+    AdminGroupAccount& operator=(const AdminGroupAccount&) = delete;
+
+    // Empty with the reason in Error() when the account could not be made.
+    std::optional<uint32_t> Uid() const { return m_uid; }
+    const std::string& Error() const { return m_error; }
+
+  private:
+    static bool Run(const std::string& command) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    std::string m_name;
+    std::optional<uint32_t> m_uid;
+    std::string m_error;
+    bool m_madeUser = false;
+    bool m_madeGroup = false;
+};
+
 class SessionStartTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -97,6 +161,27 @@ TEST_F(SessionStartTest, APackageRunsWithTheInstallersRightsInTheSession) {
     SessionUser nobody("65534");
     EXPECT_EQ(RunAs(&StartInUserSession), "0");
     EXPECT_EQ(RunAs(&StartAsSessionUser), "65534");
+}
+
+// The case that decides: a session user who is in an administrators' group
+// has no rights of root in their own processes, so the package that needs
+// the installer's rights still runs as root, and only the start that asks
+// for the session's user runs as that user.
+TEST_F(SessionStartTest, ASessionUserInAnAdministratorsGroupChangesNothing) {
+    const AdminGroupAccount account;
+    if (!account.Uid()) {
+        GTEST_SKIP() << "cannot make a temporary account in an administrators' group: "
+                     << account.Error();
+    }
+    const std::string uid = std::to_string(*account.Uid());
+    SessionUser user(uid.c_str());
+    UserToken token;
+    ASSERT_EQ(GetActiveUserToken(token), 0u);
+    ASSERT_EQ(token.uid, *account.Uid());
+    ASSERT_TRUE(IsAdminToken(token)) << "the account does not count as an administrator";
+
+    EXPECT_EQ(RunAs(&StartInUserSession), "0");
+    EXPECT_EQ(RunAs(&StartAsSessionUser), uid);
 }
 
 TEST_F(SessionStartTest, WithoutASessionUserOnlyTheInstallersOwnStartWorks) {

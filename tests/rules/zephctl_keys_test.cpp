@@ -6,7 +6,11 @@
 #include <string>
 
 #include "base/base64.h"
+#include "base/strings.h"
+#include "rules/config_text.h"
+#include "rules/install_config.h"
 #include "rules/signed_document.h"
+#include "tests/support/profile_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_run.h"
 
@@ -79,6 +83,47 @@ TEST_F(ZephctlKeysTest, EncodeAndDecodeRoundTripThroughFilesAndPipes) {
     EXPECT_EQ(Zephctl("decode --key '" + Path("keys/private.pem") + "'", piped.out).out, document);
 }
 
+// An operator writes the document in UTF-8; with --code-page the installer
+// on a machine of that code page reads the folder in a package path and in
+// a leaf as written, and the softname and title as written.
+TEST_F(ZephctlKeysTest, EncodeWithACodePageGivesTheInstallerItsTexts) {
+    ASSERT_EQ(Zephctl("keygen --out '" + Path("keys") + "'").exitCode, 0);
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+        "<check><item id=\"1\" name=\"有目录\" value=\"1\"><leaf id=\"1\" mode=\"fullpathfile\" "
+        "path=\"C:\\泽斐安装\" name=\"a.txt\"/></item></check>\n"
+        "<install><company id=\"1\" version=\"1\"><tryno id=\"7\" version=\"1\" Interval=\"0\" "
+        "softname=\"塔威泽斐\">\n"
+        "<dlfile url=\"http://h/a.exe\" md5=\"00\" moduletype=\"exe\" "
+        "path=\"%TEMP%\\泽斐安装\\a.exe\" param=\"-folder:泽斐安装 &amp; more\" "
+        "downloadtype=\"1\" title=\"组件\"/>\n"
+        "</tryno></company></install>\n</root>\n";
+    const ToolRun encoded =
+        Zephctl("encode --code-page 936 --key '" + Path("keys/private.pem") + "'", document);
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err;
+    const std::string text =
+        DecodeConfigBody(encoded.out, *RsaKey::FromPemFile(Path("keys/public.pem")));
+
+    test::ProfileFixture profile;  // code page 936
+    KInstallConfigMgr config;
+    ASSERT_EQ(config.ParseInstallConfig(text), ConfigResult::Ok) << text;
+    const KTrynoNode* tryno = config.FindTryno(7);
+    ASSERT_NE(tryno, nullptr);
+    EXPECT_EQ(ConfigTextToWide(tryno->softname, ConfigText::Display), u"塔威泽斐");
+    const KDlFileNode* file = tryno->GetDlFile(0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ConfigTextToWide(file->path, ConfigText::Machine), u"%TEMP%\\泽斐安装\\a.exe");
+    EXPECT_EQ(ConfigTextToWide(file->param, ConfigText::Machine), u"-folder:泽斐安装 & more");
+    EXPECT_EQ(ConfigTextToWide(file->title, ConfigText::Display), u"组件");
+    EXPECT_NE(text.find(Utf16ToCodePage(u"path=\"C:\\泽斐安装\"", kCodePageGbk)), std::string::npos)
+        << text;
+
+    // Without the option the bytes are signed as they are.
+    const ToolRun plain = Zephctl("encode --key '" + Path("keys/private.pem") + "'", document);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(DecodeConfigBody(plain.out, *RsaKey::FromPemFile(Path("keys/public.pem"))), document);
+}
+
 TEST_F(ZephctlKeysTest, DecodeNamesWhyTheInstallerWouldRefuseABody) {
     ASSERT_EQ(Zephctl("keygen --out '" + Path("keys") + "'").exitCode, 0);
     ASSERT_EQ(Zephctl("keygen --out '" + Path("other") + "'").exitCode, 0);
@@ -121,6 +166,13 @@ TEST_F(ZephctlKeysTest, RefusesWhatCannotWork) {
         {"encode --key '" + Path("keys/private.pem") + "'", std::string("a\0b", 3), "NUL"},
         {"encode --key '" + Path("keys/private.pem") + "' --bogus", "x", "unknown option"},
         {"encode --key '" + Path("keys/private.pem") + "' a b", "x", "unexpected argument"},
+        {"encode --code-page 936 --key '" + Path("keys/private.pem") + "'",
+         "<root><run><item path=\"C:\\สมชาย\\a.exe\"/></run></root>", "cannot carry"},
+        {"encode --code-page 936 --key '" + Path("keys/private.pem") + "'", "<root>\xB0\xB2</root>",
+         "not UTF-8"},
+        {"encode --code-page 936 --key '" + Path("keys/private.pem") + "'", "<root>", "not XML"},
+        {"encode --code-page x --key '" + Path("keys/private.pem") + "'", "<root/>", "--code-page"},
+        {"decode --code-page 936 --key '" + Path("keys/public.pem") + "'", "x", "unknown option"},
         {"decode --key '" + Path("keys/public.pem") + "' '" + Path("missing.dat") + "'", "",
          "cannot read"},
         {"keygen", "", "--out"},
