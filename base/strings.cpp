@@ -140,6 +140,11 @@ IconvCache& Converters() {
 
 }  // namespace
 
+bool IsKnownCodePage(unsigned codePage) {
+    return Converters().Get(codePage, Conversion::FromCodePage) != IconvCache::kInvalid &&
+           Converters().Get(codePage, Conversion::ToCodePage) != IconvCache::kInvalid;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());

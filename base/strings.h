@@ -27,6 +27,9 @@ bool IsValidUtf8(std::string_view text);
 // Latin-1 would (one byte per unit, '?' above 0xFF).
 std::string Utf16ToCodePage(std::u16string_view text, unsigned codePage);
 std::u16string CodePageToUtf16(std::string_view bytes, unsigned codePage);
+// Whether this machine's converter knows the code page (instead of falling
+// back to Latin-1).
+bool IsKnownCodePage(unsigned codePage);
 
 // UTF-16LE bytes: how registry strings and "Unicode" text files hold text.
 std::string Utf16LeBytes(std::u16string_view text);

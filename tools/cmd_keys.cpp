@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/numbers.h"
+#include "base/strings.h"
 #include "rules/signed_document.h"
 #include "tools/command.h"
 #include "tools/document_code_page.h"
@@ -233,6 +234,10 @@ int RunEncode(const Args& argsIn) {
         const auto codePage = zeph::ParseDecimal(job->codePage, 5);
         if (!codePage || *codePage == 0) {
             return Fail("--code-page wants a code page number such as 936");
+        }
+        if (!zeph::IsKnownCodePage(static_cast<unsigned>(*codePage))) {
+            return Fail("--code-page " + job->codePage +
+                        ": this machine's text converter does not know that code page");
         }
         std::string converted;
         if (!ConvertDocumentToCodePage(text, static_cast<unsigned>(*codePage), converted, error)) {

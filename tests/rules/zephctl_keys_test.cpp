@@ -172,6 +172,9 @@ TEST_F(ZephctlKeysTest, RefusesWhatCannotWork) {
          "not UTF-8"},
         {"encode --code-page 936 --key '" + Path("keys/private.pem") + "'", "<root>", "not XML"},
         {"encode --code-page x --key '" + Path("keys/private.pem") + "'", "<root/>", "--code-page"},
+        // A typo once converted as Latin-1 without a word.
+        {"encode --code-page 93600 --key '" + Path("keys/private.pem") + "'", "<root/>",
+         "does not know that code page"},
         {"decode --code-page 936 --key '" + Path("keys/public.pem") + "'", "x", "unknown option"},
         {"decode --key '" + Path("keys/public.pem") + "' '" + Path("missing.dat") + "'", "",
          "cannot read"},

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/strings.h"
+#include "rules/config_text.h"
 #include "tools/analysis/result_meanings.h"
 
 namespace zeph::analysis {
@@ -16,6 +17,8 @@ ConditionTrace Evaluate(KInstallConfigMgr& config, const std::string& condition)
     std::u16string detail;
     config.CheckCondition(condition, failedItem, detail, &recorder);
     ConditionTrace trace = recorder.TakeCondition();
+    // The report is UTF-8; the document's machine texts are in its code page.
+    trace.condition = ConfigTextForLog(trace.condition, ConfigText::Machine);
     if (trace.result != ConditionResult::Holds) {
         trace.failedItemId = failedItem;
         trace.detail = U8(detail);
@@ -254,8 +257,8 @@ CheckReport ExplainTryno(KInstallConfigMgr& config, const KTrynoNode& tryno, int
         const KDlFileNode* file = tryno.GetDlFile(i);
         FileCheck check;
         check.index = i + 1;
-        check.title = file->title;
-        check.path = file->path;
+        check.title = file->title;  // UTF-8 already
+        check.path = ConfigTextForLog(file->path, ConfigText::Machine);
         check.abtestrange = file->abtestrange;
         check.afterPopupOnly = scene != 0 && file->delaydownload == 1;
         check.reached = report.environmentCode == 0;
@@ -266,7 +269,7 @@ CheckReport ExplainTryno(KInstallConfigMgr& config, const KTrynoNode& tryno, int
     for (const auto& item : config.GetRunItems()) {
         RunCheck check;
         check.index = ++index;
-        check.path = item->path;
+        check.path = ConfigTextForLog(item->path, ConfigText::Machine);
         check.condition = Evaluate(config, item->condition);
         report.runItems.push_back(std::move(check));
     }
