@@ -109,16 +109,7 @@ class InstallerE2eTest : public test::ScreenTest {
 
     bool When(test::UiScript& ui, const std::function<bool(KDetectorMainDlg&)>& state,
               const std::function<void(KDetectorMainDlg&)>& step = nullptr) {
-        const bool reached =
-            ui.WaitFor([&] { return watcher.window != nullptr && state(*watcher.window); });
-        if (reached && step) {
-            ui.OnUi([&] {
-                if (watcher.window != nullptr) {
-                    step(*watcher.window);
-                }
-            });
-        }
-        return reached;
+        return watcher.When(ui, state, step);
     }
     static bool Visible(KDetectorMainDlg& w) { return platform::IsWindowVisible(w.Hwnd()); }
     static void Click(KDetectorMainDlg& w, int id) { test::ClickElement(w, w.Hwnd(), id); }

@@ -100,16 +100,7 @@ class MainWindowTest : public test::ScreenTest {
     // Waits for the window and one of its states, then runs `step` on it.
     bool When(test::UiScript& ui, const std::function<bool(KDetectorMainDlg&)>& state,
               const std::function<void(KDetectorMainDlg&)>& step = nullptr) {
-        const bool reached =
-            ui.WaitFor([&] { return watcher.window != nullptr && state(*watcher.window); });
-        if (reached && step) {
-            ui.OnUi([&] {
-                if (watcher.window != nullptr) {
-                    step(*watcher.window);
-                }
-            });
-        }
-        return reached;
+        return watcher.When(ui, state, step);
     }
     static bool Painted(KDetectorMainDlg& w) { return platform::IsWindowVisible(w.Hwnd()); }
     static void Click(KDetectorMainDlg& w, int id) { test::ClickElement(w, w.Hwnd(), id); }

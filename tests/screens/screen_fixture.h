@@ -150,6 +150,21 @@ class WindowWatcher : public screens::IMainWindowObserver {
         }
     }
 
+    // From the script's thread: waits until the window is there and in
+    // `state`, then runs `step` on it on the UI thread.
+    bool When(UiScript& ui, const std::function<bool(screens::KDetectorMainDlg&)>& state,
+              const std::function<void(screens::KDetectorMainDlg&)>& step = nullptr) {
+        const bool reached = ui.WaitFor([&] { return window != nullptr && state(*window); });
+        if (reached && step) {
+            ui.OnUi([&] {
+                if (window != nullptr) {
+                    step(*window);
+                }
+            });
+        }
+        return reached;
+    }
+
     // UI thread only, like the window.
     screens::KDetectorMainDlg* window = nullptr;
     bool painted = false;
