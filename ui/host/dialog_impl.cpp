@@ -103,20 +103,8 @@ platform::LResult CBkDialogImpl::DialogProc(platform::WindowHandle hwnd, std::ui
     if (m_hwnd == 0 && message != platform::WM_NCDESTROY) {
         m_hwnd = hwnd;
     }
-    switch (message) {
-        case platform::WM_MOVE:
-        case platform::WM_SIZE:
-        case platform::WM_SHOWWINDOW:
-        case platform::WM_ENTERSIZEMOVE:
-        case platform::WM_EXITSIZEMOVE:
-        case platform::WM_SETTINGCHANGE:
-        case platform::WM_DESTROY:
-            if (m_shadow) {
-                m_shadow->OnOwnerMessage(message, wParam, lParam);
-            }
-            break;
-        default:
-            break;
+    if (m_shadow) {
+        m_shadow->OnOwnerMessage(message, wParam, lParam);
     }
     if (auto answer = OnDialogMessage(message, wParam, lParam)) {
         return *answer;

@@ -143,20 +143,8 @@ void CBkDialogViewEx::OnPainted() {
 platform::LResult CBkDialogViewEx::HandleMessage(std::uint32_t message, platform::WParam wParam,
                                                  platform::LParam lParam) {
     const platform::WindowHandle hwnd = Hwnd();
-    switch (message) {
-        case platform::WM_MOVE:
-        case platform::WM_SIZE:
-        case platform::WM_SHOWWINDOW:
-        case platform::WM_ENTERSIZEMOVE:
-        case platform::WM_EXITSIZEMOVE:
-        case platform::WM_SETTINGCHANGE:
-        case platform::WM_DESTROY:
-            if (m_shadow) {
-                m_shadow->OnOwnerMessage(message, wParam, lParam);
-            }
-            break;
-        default:
-            break;
+    if (m_shadow) {
+        m_shadow->OnOwnerMessage(message, wParam, lParam);
     }
     switch (message) {
         case platform::WM_NCHITTEST:

@@ -32,8 +32,9 @@ class CShadowWnd {
     platform::WindowHandle Hwnd() const { return m_hwnd; }
     int Size() const { return m_size; }
 
-    // The owner's messages about moving, sizing, showing and ending, before
-    // the owner handles them.
+    // Every message of the owner, before the owner handles it; the shadow
+    // follows moving, sizing, showing, setting changes and the end, and
+    // ignores the rest.
     void OnOwnerMessage(std::uint32_t message, platform::WParam wParam, platform::LParam lParam);
     // Places, draws and shows the shadow for the owner as it is now (hidden
     // while the owner is hidden, minimised or empty).
