@@ -3,6 +3,8 @@
 
 #include <tinyxml2.h>
 
+#include "ui/notation.h"
+
 namespace zeph::ui {
 
 namespace {
@@ -32,11 +34,7 @@ AttrResult BkStyle::SetAttribute(std::string_view name, std::string_view value, 
             return AttrResult::Repaint;
         }
     }
-    struct IntField {
-        std::string_view name;
-        int BkStyle::*field;
-    };
-    static constexpr IntField kInts[] = {
+    static constexpr IntMember<BkStyle> kInts[] = {
         {"x-margin", &BkStyle::xMargin},
         {"y-margin", &BkStyle::yMargin},
         {"spacing", &BkStyle::spacing},
@@ -50,11 +48,8 @@ AttrResult BkStyle::SetAttribute(std::string_view name, std::string_view value, 
         {"alphatxt", &BkStyle::alphaText},
         {"bggdiplus", &BkStyle::bgGdiplus},
     };
-    for (const auto& f : kInts) {
-        if (name == f.name) {
-            this->*f.field = ParseCoordinate(value);
-            return AttrResult::Layout;
-        }
+    if (SetIntMember(*this, kInts, name, value, &ParseCoordinate)) {
+        return AttrResult::Layout;
     }
     if (name == "margin") {
         xMargin = yMargin = ParseCoordinate(value);

@@ -1,6 +1,7 @@
 // The value notations of markup attributes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,5 +28,27 @@ Colorref ParseColor(std::string_view text);
 // All characters hexadecimal digits of one number, else 0 (text modes, font
 // codes).
 std::uint32_t ParseHex(std::string_view text);
+
+// An element's integer attributes as a table: each name and the member it
+// sets.
+template <typename Element>
+struct IntMember {
+    std::string_view name;
+    int Element::*field;
+};
+
+// Sets the member the table gives for `name`, read with `parse`; false when
+// the table has no such name.
+template <typename Element, std::size_t N>
+bool SetIntMember(Element& element, const IntMember<Element> (&table)[N], std::string_view name,
+                  std::string_view value, int (*parse)(std::string_view) = &ParseInt) {
+    for (const IntMember<Element>& entry : table) {
+        if (name == entry.name) {
+            element.*entry.field = parse(value);
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace zeph::ui

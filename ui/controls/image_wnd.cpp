@@ -7,6 +7,7 @@
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
 #include "ui/controls/element_groups.h"
+#include "ui/notation.h"
 #include "ui/skin_kinds.h"
 
 namespace zeph::ui {
@@ -63,22 +64,15 @@ AttrResult CBkImageWnd::SetAttribute(std::string_view name, std::string_view val
     if (base != AttrResult::Unknown) {
         return base;
     }
-    struct IntField {
-        std::string_view name;
-        int CBkImageWnd::*field;
-    };
-    static constexpr IntField kInts[] = {
+    static constexpr IntMember<CBkImageWnd> kInts[] = {
         {"sub", &CBkImageWnd::m_sub},
         {"ico_top", &CBkImageWnd::m_icoTop},
         {"caption_top", &CBkImageWnd::m_captionTop},
         {"cliptype", &CBkImageWnd::m_clipType},
         {"alpha", &CBkImageWnd::m_alphaPercent},
     };
-    for (const auto& f : kInts) {
-        if (name == f.name) {
-            this->*f.field = ParseInt(value);
-            return AttrResult::Repaint;
-        }
+    if (SetIntMember(*this, kInts, name, value)) {
+        return AttrResult::Repaint;
     }
     if (name == "skin") {
         m_skin = value;

@@ -164,21 +164,14 @@ AttrResult CBkLineViewEx::SetAttribute(std::string_view name, std::string_view v
         }
         return AttrResult::Repaint;
     }
-    struct IntField {
-        std::string_view name;
-        int CBkLineViewEx::*field;
-    };
-    static constexpr IntField kInts[] = {
+    static constexpr IntMember<CBkLineViewEx> kInts[] = {
         {"dashstyle", &CBkLineViewEx::m_dashStyle},
         {"vertical", &CBkLineViewEx::m_vertical},
         {"startcap", &CBkLineViewEx::m_startCap},
         {"endcap", &CBkLineViewEx::m_endCap},
     };
-    for (const auto& f : kInts) {
-        if (name == f.name) {
-            this->*f.field = ParseInt(value);
-            return AttrResult::Repaint;
-        }
+    if (SetIntMember(*this, kInts, name, value)) {
+        return AttrResult::Repaint;
     }
     return AttrResult::Unknown;
 }

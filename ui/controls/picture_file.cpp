@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "platform/drawing/image.h"
 #include "ui/bk_skin.h"
+#include "ui/notation.h"
 #include "ui/system_access.h"
 
 namespace zeph::ui {
@@ -61,11 +62,7 @@ AttrResult CBkExpendImg::SetAttribute(std::string_view name, std::string_view va
     if (base != AttrResult::Unknown) {
         return base;
     }
-    struct IntField {
-        std::string_view name;
-        int CBkExpendImg::*field;
-    };
-    static constexpr IntField kInts[] = {
+    static constexpr IntMember<CBkExpendImg> kInts[] = {
         {"skinalpha", &CBkExpendImg::m_skinAlpha},
         {"margin_left", &CBkExpendImg::m_marginLeft},
         {"margin_right", &CBkExpendImg::m_marginRight},
@@ -73,11 +70,8 @@ AttrResult CBkExpendImg::SetAttribute(std::string_view name, std::string_view va
         {"margin_bottom", &CBkExpendImg::m_marginBottom},
         {"stretch", &CBkExpendImg::m_stretch},
     };
-    for (const auto& f : kInts) {
-        if (name == f.name) {
-            this->*f.field = ParseInt(value);
-            return AttrResult::Repaint;
-        }
+    if (SetIntMember(*this, kInts, name, value)) {
+        return AttrResult::Repaint;
     }
     if (name == "skin") {
         m_skin = value;

@@ -8,6 +8,7 @@
 #include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
 #include "ui/bk_style.h"
+#include "ui/notation.h"
 
 namespace zeph::ui {
 
@@ -29,11 +30,7 @@ AttrResult CBkProgress::SetAttribute(std::string_view name, std::string_view val
     if (base != AttrResult::Unknown) {
         return base;
     }
-    struct IntField {
-        std::string_view name;
-        int CBkProgress::*field;
-    };
-    static constexpr IntField kInts[] = {
+    static constexpr IntMember<CBkProgress> kInts[] = {
         {"min", &CBkProgress::m_min},
         {"max", &CBkProgress::m_max},
         {"value", &CBkProgress::m_value},
@@ -41,11 +38,8 @@ AttrResult CBkProgress::SetAttribute(std::string_view name, std::string_view val
         {"showpercent", &CBkProgress::m_showPercent},
         {"progressbar", &CBkProgress::m_indeterminate},
     };
-    for (const auto& f : kInts) {
-        if (name == f.name) {
-            this->*f.field = ParseInt(value);
-            return AttrResult::Repaint;
-        }
+    if (SetIntMember(*this, kInts, name, value)) {
+        return AttrResult::Repaint;
     }
     if (name == "bgskin") {
         m_bgSkin = value;

@@ -13,6 +13,7 @@
 #include "ui/controls/paint_clip.h"
 #include "ui/controls/rich_flow.h"
 #include "ui/controls/rich_markup.h"
+#include "ui/notation.h"
 
 namespace zeph::ui {
 
@@ -220,20 +221,13 @@ AttrResult CBkRichText2Wnd::SetAttribute(std::string_view name, std::string_view
     if (base != AttrResult::Unknown) {
         return base;
     }
-    struct IntField {
-        std::string_view name;
-        int CBkRichText2Wnd::*field;
-    };
-    static constexpr IntField kInts[] = {
+    static constexpr IntMember<CBkRichText2Wnd> kInts[] = {
         {"checkdcwinorg", &CBkRichText2Wnd::m_checkDcWinOrg},
         {"checkdcvieworg", &CBkRichText2Wnd::m_checkDcViewOrg},
         {"broadcaststate", &CBkRichText2Wnd::m_broadcastState},
     };
-    for (const auto& f : kInts) {
-        if (name == f.name) {
-            this->*f.field = ParseInt(value);
-            return AttrResult::Repaint;
-        }
+    if (SetIntMember(*this, kInts, name, value)) {
+        return AttrResult::Repaint;
     }
     return AttrResult::Unknown;
 }

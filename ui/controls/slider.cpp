@@ -93,21 +93,14 @@ AttrResult BkSlider::SetAttribute(std::string_view name, std::string_view value,
         (name == "skin" ? m_skin : m_skinBg) = value;
         return AttrResult::Repaint;
     }
-    struct IntField {
-        std::string_view name;
-        int BkSlider::*field;
-    };
-    static constexpr IntField kMargins[] = {
+    static constexpr IntMember<BkSlider> kMargins[] = {
         {"bgleftmargin", &BkSlider::m_marginLeft},
         {"bgrightmargin", &BkSlider::m_marginRight},
         {"bgtopmargin", &BkSlider::m_marginTop},
         {"bgbottommargin", &BkSlider::m_marginBottom},
     };
-    for (const auto& f : kMargins) {
-        if (name == f.name) {
-            this->*f.field = ParseCoordinate(value);
-            return AttrResult::Repaint;
-        }
+    if (SetIntMember(*this, kMargins, name, value, &ParseCoordinate)) {
+        return AttrResult::Repaint;
     }
     return AttrResult::Unknown;
 }

@@ -98,25 +98,18 @@ AttrResult CBkTabCtrl::SetAttribute(std::string_view name, std::string_view valu
     if (base != AttrResult::Unknown) {
         return base;
     }
-    struct IntField {
-        std::string_view name;
-        int CBkTabCtrl::*field;
-    };
-    static constexpr IntField kLayoutInts[] = {
+    static constexpr IntMember<CBkTabCtrl> kLayoutInts[] = {
         {"tabwidth", &CBkTabCtrl::m_tabWidth}, {"tabheight", &CBkTabCtrl::m_tabHeight},
         {"tabpos", &CBkTabCtrl::m_tabPos},     {"tabspacing", &CBkTabCtrl::m_tabSpacing},
         {"framepos", &CBkTabCtrl::m_framePos}, {"icon-x", &CBkTabCtrl::m_iconX},
         {"icon-y", &CBkTabCtrl::m_iconY},      {"text-x", &CBkTabCtrl::m_textX},
         {"text-y", &CBkTabCtrl::m_textY},      {"vertfont", &CBkTabCtrl::m_vertFont},
     };
-    for (const auto& f : kLayoutInts) {
-        if (name == f.name) {
-            this->*f.field = ParseCoordinate(value);
-            if (!loading) {
-                LayOutTabs();
-            }
-            return AttrResult::Layout;
+    if (SetIntMember(*this, kLayoutInts, name, value, &ParseCoordinate)) {
+        if (!loading) {
+            LayOutTabs();
         }
+        return AttrResult::Layout;
     }
     struct SkinField {
         std::string_view name;
