@@ -10,7 +10,6 @@
 #include <cstdarg>
 #include <mutex>
 #include <string>
-#include <type_traits>
 
 #include "base/log.h"
 #include "net/curl_easy.h"
@@ -38,23 +37,20 @@ const CurlCalls* Calls() {
     std::call_once(once, [] {
         std::string error;
         void* library = zeph::platform::LoadSystemLibrary("libcurl.so.4", error);
-        auto fill = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(
-                zeph::platform::SystemLibrarySymbol(library, name));
-            if (slot == nullptr && error.empty()) {
-                error = std::string("libcurl has no ") + name;
-            }
-        };
         if (library != nullptr) {
-            fill(calls.globalInit, "curl_global_init");
-            fill(calls.easyInit, "curl_easy_init");
-            fill(calls.easySetopt, "curl_easy_setopt");
-            fill(calls.easyPerform, "curl_easy_perform");
-            fill(calls.easyGetinfo, "curl_easy_getinfo");
-            fill(calls.easyCleanup, "curl_easy_cleanup");
-            fill(calls.easyStrerror, "curl_easy_strerror");
-            fill(calls.slistAppend, "curl_slist_append");
-            fill(calls.slistFreeAll, "curl_slist_free_all");
+            zeph::platform::SymbolFiller filler(library);
+            filler.Fill(calls.globalInit, "curl_global_init");
+            filler.Fill(calls.easyInit, "curl_easy_init");
+            filler.Fill(calls.easySetopt, "curl_easy_setopt");
+            filler.Fill(calls.easyPerform, "curl_easy_perform");
+            filler.Fill(calls.easyGetinfo, "curl_easy_getinfo");
+            filler.Fill(calls.easyCleanup, "curl_easy_cleanup");
+            filler.Fill(calls.easyStrerror, "curl_easy_strerror");
+            filler.Fill(calls.slistAppend, "curl_slist_append");
+            filler.Fill(calls.slistFreeAll, "curl_slist_free_all");
+            if (!filler.Missing().empty()) {
+                error = "libcurl has no " + filler.Missing();
+            }
         }
         loaded = error.empty();
         if (!loaded) {

@@ -11,26 +11,6 @@ namespace {
 SdlApi g_sdl;
 XlibApi g_xlib;
 
-// Fills a table's entries from one library; the name of the first one
-// missing, or an empty text.
-class Filler {
-  public:
-    explicit Filler(void* library) : m_library(library) {}
-
-    template <typename Fn>
-    void Fill(Fn& slot, const char* name) {
-        slot = reinterpret_cast<Fn>(SystemLibrarySymbol(m_library, name));
-        if (slot == nullptr && m_missing.empty()) {
-            m_missing = name;
-        }
-    }
-    const std::string& Missing() const { return m_missing; }
-
-  private:
-    void* m_library;
-    std::string m_missing;
-};
-
 }  // namespace
 
 bool LoadSdl(std::string& error) {
@@ -41,7 +21,7 @@ bool LoadSdl(std::string& error) {
         if (library == nullptr) {
             return;
         }
-        Filler filler(library);
+        SymbolFiller filler(library);
 #define ZEPH_FILL(name) filler.Fill(g_sdl.name, #name);
         ZEPH_SDL_CALLS(ZEPH_FILL)
 #undef ZEPH_FILL
@@ -63,8 +43,8 @@ bool LoadXlib() {
         if (xext == nullptr) {
             return;
         }
-        Filler fromX11(x11);
-        Filler fromXext(xext);
+        SymbolFiller fromX11(x11);
+        SymbolFiller fromXext(xext);
 #define ZEPH_FILL_X11(name) fromX11.Fill(g_xlib.name, #name);
 #define ZEPH_FILL_XEXT(name) fromXext.Fill(g_xlib.name, #name);
         ZEPH_XLIB_CALLS(ZEPH_FILL_X11)
