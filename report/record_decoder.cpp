@@ -1,5 +1,7 @@
 #include "report/record_decoder.h"
 
+#include <charconv>
+
 #include "base/crc32.h"
 #include "base/format.h"
 #include "base/strings.h"
@@ -68,6 +70,7 @@ BlockFailure ReadBlock(Reader& in, const TableSpec& table, std::vector<FieldValu
     }
 
     size_t bitIndex = 0;
+    out.reserve(table.fields.size());
     for (size_t i = 0; i < table.fields.size(); ++i) {
         const FieldSpec& layout = table.fields[i];
         FieldValue value{layout.name, layout.kind, 0, {}};
@@ -104,9 +107,9 @@ BlockFailure ReadBlock(Reader& in, const TableSpec& table, std::vector<FieldValu
                 uint32_t count = 0;
                 whole = in.TakeU16(count) && in.Take(count, b);
                 if (whole) {
-                    value.text.reserve(count);
-                    for (uint8_t c : b) {
-                        value.text.push_back(static_cast<char>(c ^ kTextXor));
+                    value.text.resize(count);
+                    for (size_t k = 0; k < count; ++k) {
+                        value.text[k] = static_cast<char>(b[k] ^ kTextXor);
                     }
                     if (!IsValidUtf8(value.text)) {
                         return {
@@ -125,9 +128,10 @@ BlockFailure ReadBlock(Reader& in, const TableSpec& table, std::vector<FieldValu
                 }
                 whole = whole && in.Take(16, b);
                 if (whole) {
-                    for (uint8_t c : b) {
-                        value.text.push_back(kHexDigits[c >> 4]);
-                        value.text.push_back(kHexDigits[c & 0xF]);
+                    value.text.resize(32);
+                    for (size_t k = 0; k < 16; ++k) {
+                        value.text[2 * k] = kHexDigits[b[k] >> 4];
+                        value.text[2 * k + 1] = kHexDigits[b[k] & 0xF];
                     }
                 }
                 break;
@@ -144,9 +148,11 @@ BlockFailure ReadBlock(Reader& in, const TableSpec& table, std::vector<FieldValu
 
 void AppendJsonValue(std::string& out, const FieldValue& value) {
     if (value.IsText()) {
-        out += JsonQuote(value.text);
+        AppendJsonQuoted(out, value.text);
     } else {
-        out += std::to_string(value.number);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.number).ptr;
+        out.append(digits, end);
     }
 }
 
@@ -162,7 +168,7 @@ void AppendJsonObject(std::string& out, const std::vector<FieldValue>& fields, b
             out += indent;
             out += "  ";
         }
-        out += JsonQuote(fields[i].name);
+        AppendJsonQuoted(out, fields[i].name);
         out += pretty ? ": " : ":";
         AppendJsonValue(out, fields[i]);
     }
@@ -288,7 +294,9 @@ PublicColumns PublicBlockColumns(const DecodedRecord& record) {
 }
 
 std::string FieldsJsonArray(const DecodedRecord& record) {
-    std::string out = "[";
+    std::string out;
+    out.reserve(256);
+    out += '[';
     for (size_t i = 0; i < record.fields.size(); ++i) {
         if (i > 0) {
             out += ',';
@@ -318,7 +326,13 @@ std::string RecordToJson(const DecodedRecord& record, cf::BkJson::Layout layout)
 }
 
 std::string JsonQuote(std::string_view utf8) {
-    std::string out = "\"";
+    std::string out;
+    AppendJsonQuoted(out, utf8);
+    return out;
+}
+
+void AppendJsonQuoted(std::string& out, std::string_view utf8) {
+    out += '"';
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -352,7 +366,6 @@ std::string JsonQuote(std::string_view utf8) {
         }
     }
     out += '"';
-    return out;
 }
 
 }  // namespace zeph

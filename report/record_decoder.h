@@ -94,5 +94,6 @@ std::string RecordToJson(const DecodedRecord& record, cf::BkJson::Layout layout)
 
 // A JSON string literal of UTF-8 text.
 std::string JsonQuote(std::string_view utf8);
+void AppendJsonQuoted(std::string& out, std::string_view utf8);
 
 }  // namespace zeph
