@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/install_settings.h"
-#include "base/strings.h"
 #include "launch/package_params.h"
+#include "rules/config_text.h"
 #include "rules/install_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     node.paramex = paramex;
     node.productcmdtype = 1;
     const std::u16string text = zeph::BuildLaunchParams(node);
-    // Without a conversion in it, the text comes back as it went in.
-    if (zeph::FillIntegerConversion(zeph::U16(param), 1) == zeph::U16(param) && paramex.empty() &&
-        !param.empty() && text != zeph::U16(param)) {
+    // Without a conversion in it, the text comes back as it went in, read
+    // the way every machine text of the configuration is read.
+    const std::u16string wide = zeph::ConfigTextToWide(param, zeph::ConfigText::Machine);
+    if (zeph::FillIntegerConversion(wide, 1) == wide && paramex.empty() && !param.empty() &&
+        text != wide) {
         std::abort();
     }
     zeph::ComposePackageParams(node, zeph::PackageChannel{716, 1});
