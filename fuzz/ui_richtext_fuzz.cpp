@@ -1,5 +1,5 @@
 // Lays out and paints arbitrary rich text markup in one of the three rich
-// text tags, filling its container or content-sized, at a narrow and a wide
+// text tags, filling its container or content-sized, at a narrow or a wide
 // size, and moves and clicks the mouse over it. Nesting, offsets, sizes and line counts come from
 // the input, so this checks that layout stays bounded whatever they are.
 #include <cstddef>
@@ -62,19 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ui::BkStylePool::Instance().Reset();
     ui::BkStylePool::Instance().LoadDocument(kStyles);
 
-    // One tag and one placement per input, chosen by its length, so each
-    // run is quick.
+    // One tag, one placement and one size per input, chosen by its length,
+    // so each run is quick: the narrow size breaks every few characters,
+    // the wide one flows whole lines.
     static constexpr const char* kTags[] = {"richtext", "richtextex", "richtext2"};
     static constexpr const char* kPositions[] = {"0,0,-0,-0", "2,2"};
     const char* tag = kTags[size % 3];
     const char* pos = kPositions[(size / 3) % 2];
+    const bool narrow = (size / 6) % 2 == 0;
     const std::string element = std::string("<") + tag +
                                 " id=\"1\" class=\"rt\" linkclass=\"lnk\" pos=\"" + pos + "\">" +
                                 std::string(input) + "</" + tag + ">";
     ui::CBkViewImpl view(ui::HostKind::ViewEx);
     if (view.LoadLayoutText("<layer><body>" + element + "</body></layer>")) {
-        Exercise(view, 7, 30);
-        Exercise(view, 96, 64);
+        if (narrow) {
+            Exercise(view, 7, 30);
+        } else {
+            Exercise(view, 96, 64);
+        }
     }
     return 0;
 }
