@@ -181,10 +181,17 @@ TEST_F(FullDisk, LogWriterKeepsItsLinesWholeAndCatchesUpWhenSpaceReturns) {
     EXPECT_TRUE(EndsWith(lines[0], "before the disk filled"));
     const std::string notice =
         "the log file could not be written for a while (" + kDiskFull + "); ";
+    // The notice counts the lines of the pass that resumed writing. That
+    // pass may have taken its lines before the last ones were logged (its
+    // write only got through once the disk was freed): the rest follow in
+    // the next pass, so it counts at least one line and at most all of them.
     const std::string& resumed = lines[1 + early];
-    EXPECT_TRUE(EndsWith(resumed, notice + std::to_string(20 - early) + " lines waited") ||
-                EndsWith(resumed, notice + std::to_string(21 - early) + " lines waited"))
-        << resumed;
+    const size_t at = resumed.find(notice);
+    ASSERT_NE(at, std::string::npos) << resumed;
+    ASSERT_TRUE(EndsWith(resumed, " lines waited")) << resumed;
+    const size_t waited = std::stoul(resumed.substr(at + notice.size()));
+    EXPECT_GE(waited, 1u) << resumed;
+    EXPECT_LE(waited, 21 - early) << resumed;
     size_t next = 1;
     for (int i = 0; i < 20; ++i, ++next) {
         if (next == 1 + early) {

@@ -303,15 +303,19 @@ TEST(Files, BusyFileIsReplacedAtTheRestart) {
 // while the process runs, its file is busy as a running program is.
 TEST(Files, ARunningProgramsFileIsBusy) {
     test::ProfileFixture profile;
-    const std::string script = "#!/bin/sh\nwhile [ ! -e \"$0.go\" ]; do sleep 0.1; done\n";
+    // The script waits in the shell itself, opening a pipe no one writes to:
+    // a child it forked (a "sleep") could outlive the killed shell for a
+    // moment with the script's path still on its command line.
+    const std::string script = "#!/bin/sh\nread -r line < \"$0.fifo\"\n";
     profile.Write("drive_c/run.exe", script);
     profile.Write("drive_c/idle.exe", script);
     std::filesystem::permissions(profile.DriveC() / "run.exe", std::filesystem::perms::owner_all);
     std::filesystem::permissions(profile.DriveC() / "idle.exe", std::filesystem::perms::owner_all);
+    ASSERT_EQ(::mkfifo((profile.DriveC() / "run.exe.fifo").c_str(), 0600), 0);
     Process process;
     StartOptions options;
     options.show = ShowWindow::Hide;
-    // It runs until "run.exe.go" appears, which it never does.
+    // It runs until something writes to "run.exe.fifo", which nothing does.
     ASSERT_EQ(StartProcess(u"\"C:\\run.exe\" x", options, process), WinError::Success);
     EXPECT_EQ(DeleteFile(u"C:\\run.exe"), WinError::SharingViolation);
     EXPECT_EQ(DeleteTree(u"C:\\run.exe"), WinError::SharingViolation);
