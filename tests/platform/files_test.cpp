@@ -298,7 +298,6 @@ TEST(Files, BusyFileIsReplacedAtTheRestart) {
     EXPECT_EQ(MoveFile(kFile, u"C:\\work\\aside", MoveFlags::None), WinError::Success);
 }
 
-// The installer reads its own file through a read-only view.
 // A started script's interpreter opens the file some time after the start:
 // while the process runs, its file is busy as a running program is.
 TEST(Files, ARunningProgramsFileIsBusy) {
@@ -327,6 +326,7 @@ TEST(Files, ARunningProgramsFileIsBusy) {
     EXPECT_EQ(DeleteFile(u"C:\\run.exe"), WinError::Success);
 }
 
+// The installer reads its own file through a read-only view.
 TEST(Files, MappedReadOnlyInPlace) {
     ProfileFixture profile;
     std::string big(3 * 4096 + 7, 'a');
