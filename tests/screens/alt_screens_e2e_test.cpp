@@ -257,10 +257,14 @@ TEST_F(RecommendPopupRunTest, EachAnswerDecidesOverThePackageAndTheDelayedOne) {
         EXPECT_EQ(Flags().delayedDownload, c.result == 1);
         // Declined: neither the package nor the delayed one is started, and
         // the delayed one is never fetched.
+        // Each package writes its line from a process of its own, so the
+        // lines come in whatever order the processes got to them.
         const std::vector<std::string> lines = PackageLines(c.launched.size());
         ASSERT_EQ(lines.size(), c.launched.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_NE(lines[i].find(c.launched[i]), std::string::npos) << lines[i];
+        for (const std::string& package : c.launched) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(package) != std::string::npos;
+            })) << package;
         }
         EXPECT_EQ(m_server.CountRequests("ZephSetup_guard.exe") > guardBefore, c.guardFetched);
         EXPECT_EQ(result, c.launched.empty() ? 305 : 0);
