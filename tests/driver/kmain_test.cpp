@@ -118,12 +118,6 @@ std::ostream& operator<<(std::ostream& out, const Step& s) {
                << s.text << "\"}";
 }
 
-bool AnyLineHas(const std::vector<std::string>& lines, std::string_view fragment) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-        return line.find(fragment) != std::string::npos;
-    });
-}
-
 // Table 4680 as (code, subcode, number1, number2).
 using Condition = std::array<int, 4>;
 
@@ -188,19 +182,7 @@ class DriverTest : public ::testing::Test {
 
     // The lines the recording packages wrote, once there are `n`.
     std::vector<std::string> PackageLines(size_t n) const {
-        std::vector<std::string> lines;
-        for (int i = 0; i < 500; ++i) {
-            lines.clear();
-            std::istringstream in(test::ReadFile(m_record));
-            for (std::string line; std::getline(in, line);) {
-                lines.push_back(line);
-            }
-            if (lines.size() >= n) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return lines;
+        return test::WaitForLines(m_record, n, 10s);
     }
 
     // The temporary folder in Windows form, without a trailing backslash.
@@ -250,7 +232,7 @@ TEST_F(DriverTest, TheSampleChannelInstallsEndToEnd) {
           "ZephSetup_guard.exe [&-rs:5] [-component:guard] [tod1=716] [tod2=1]",
           // A run item's param text is passed as written.
           "ZephSetup_core.exe [-after-install] [-folder:%TEMP%\\ZephSetup]"}) {
-        EXPECT_TRUE(AnyLineHas(lines, expected)) << expected;
+        EXPECT_TRUE(test::AnyLineHas(lines, expected)) << expected;
     }
     EXPECT_EQ(Md5File((HostTemp() / "ZephSetup/ZephSetup_core.exe").string()).value_or(Md5Digest{}),
               Md5(test::ReadFile(m_server.Channel() / "sem/installer/ZephSetup_core.exe")));
@@ -354,7 +336,7 @@ TEST_F(DriverTest, DigestMismatchesFailTheFileInTheDigestAndLoadPhases) {
               std::string::npos);
     const std::vector<std::string> lines = PackageLines(1);
     EXPECT_EQ(lines.size(), 1u);
-    EXPECT_TRUE(AnyLineHas(lines, "ZephSetup_guard.exe [&-rs:5]"));
+    EXPECT_TRUE(test::AnyLineHas(lines, "ZephSetup_guard.exe [&-rs:5]"));
 }
 
 TEST_F(DriverTest, OnlyDigestFailuresEndTheRunBeforeLoading) {
@@ -693,7 +675,7 @@ TEST_F(DriverTest, WithASceneTheDelayedFilesComeWithThePopup) {
     EXPECT_EQ(RunAsWorker(driver), 0);
     EXPECT_EQ(window.popups.size(), 1u);
     EXPECT_EQ(Steps({31, 41, 51}), (std::vector<Step>{{31, 0, 1, 0, ""}, {51, 0, 1, 0, ""}}));
-    EXPECT_TRUE(AnyLineHas(PackageLines(1), "ZephSetup_core.exe [&-rs:5]"));
+    EXPECT_TRUE(test::AnyLineHas(PackageLines(1), "ZephSetup_core.exe [&-rs:5]"));
 }
 
 }  // namespace
@@ -785,7 +767,8 @@ TEST_F(DriverTest, ANonAsciiFolderIsTheSameFolderInEveryPartOfTheDocument) {
     for (const std::string& expected :
          {std::string("ZephSetup_core.exe [-rs:5] [-folder:泽斐安装]"),
           "ZephSetup_core.exe [-after-install] [-folder:" + U8(folder) + "]"}) {
-        EXPECT_TRUE(AnyLineHas(lines, expected)) << expected << "\n" << test::ReadFile(m_record);
+        EXPECT_TRUE(test::AnyLineHas(lines, expected)) << expected << "\n"
+                                                       << test::ReadFile(m_record);
     }
     EXPECT_NE(std::find(window.notes.begin(), window.notes.end(), "1007 组件"), window.notes.end());
     const std::string log = test::ReadFile(HostTemp() / "vudaz.log");

@@ -124,19 +124,7 @@ class AltScreensRunTest : public ScreenTest {
     // The lines the started packages wrote, once there are `n` (they run
     // as processes of their own) or after a few seconds.
     std::vector<std::string> PackageLines(size_t n = 0) const {
-        std::vector<std::string> lines;
-        for (int i = 0; i < 250; ++i) {
-            lines.clear();
-            std::istringstream in(ReadFile(m_packages));
-            for (std::string line; std::getline(in, line);) {
-                lines.push_back(line);
-            }
-            if (lines.size() >= n) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return lines;
+        return test::WaitForLines(m_packages, n, 5s);
     }
 
     // Waits on the UI thread for the screen's watcher entry.
@@ -262,9 +250,7 @@ TEST_F(RecommendPopupRunTest, EachAnswerDecidesOverThePackageAndTheDelayedOne) {
         const std::vector<std::string> lines = PackageLines(c.launched.size());
         ASSERT_EQ(lines.size(), c.launched.size());
         for (const std::string& package : c.launched) {
-            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-                return line.find(package) != std::string::npos;
-            })) << package;
+            EXPECT_TRUE(test::AnyLineHas(lines, package)) << package;
         }
         EXPECT_EQ(m_server.CountRequests("ZephSetup_guard.exe") > guardBefore, c.guardFetched);
         EXPECT_EQ(result, c.launched.empty() ? 305 : 0);

@@ -131,19 +131,7 @@ class InstallerE2eTest : public test::ScreenTest {
     }
 
     std::vector<std::string> PackageLines(size_t n) const {
-        std::vector<std::string> lines;
-        for (int i = 0; i < 250; ++i) {
-            lines.clear();
-            std::istringstream in(test::ReadFile(m_packages));
-            for (std::string line; std::getline(in, line);) {
-                lines.push_back(line);
-            }
-            if (lines.size() >= n) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return lines;
+        return test::WaitForLines(m_packages, n, 5s);
     }
 
     void ChangeDocument(const std::string& from, const std::string& to) {

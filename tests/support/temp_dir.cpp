@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace zeph::test {
 
@@ -33,6 +36,29 @@ std::filesystem::path TempDir::Write(std::string_view relative, std::string_view
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> WaitForLines(const std::filesystem::path& path, size_t n,
+                                      std::chrono::milliseconds limit) {
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    std::vector<std::string> lines;
+    for (auto waited = std::chrono::milliseconds(0);; waited += kPoll) {
+        lines.clear();
+        std::istringstream in(ReadFile(path));
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        if (lines.size() >= n || waited + kPoll >= limit) {
+            return lines;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+bool AnyLineHas(const std::vector<std::string>& lines, std::string_view fragment) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(fragment) != std::string::npos;
+    });
 }
 
 std::filesystem::path DataDir() {

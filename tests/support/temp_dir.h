@@ -2,9 +2,11 @@
 // object, for tests that write files.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zeph::test {
 
@@ -26,6 +28,14 @@ class TempDir {
 
 // The whole content of a file, or "" when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
+
+// The lines of a file that other processes append to, once there are at
+// least `n` of them or `limit` has passed (then whatever is there).
+std::vector<std::string> WaitForLines(const std::filesystem::path& path, size_t n,
+                                      std::chrono::milliseconds limit);
+
+// True when some line holds `fragment`.
+bool AnyLineHas(const std::vector<std::string>& lines, std::string_view fragment);
 
 // The folder of checked-in test data (tests/data).
 std::filesystem::path DataDir();
