@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "base/strings.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/files.h"
 #include "platform/machine/paths.h"
 #include "platform/machine/system_info.h"
@@ -280,6 +281,12 @@ TEST_F(LoggerTest, LinesWaitWhileTheFileCannotBeOpenedAndTheQueueIsBounded) {
     for (int i = 0; i < total; ++i) {
         Log("line %d", i);
     }
+    // On a loaded machine the writer may not have tried yet; the notice is
+    // only owed once a pass has failed.
+    for (int i = 0; i < 1000 && logger.FailedWritePasses() == 0; ++i) {
+        platform::Sleep(10);
+    }
+    ASSERT_GT(logger.FailedWritePasses(), 0u);
     ASSERT_EQ(platform::CreateDirectory(folder), platform::WinError::Success);
     Log("last");
     logger.Stop();
