@@ -4,7 +4,6 @@
 
 #include "base/ini.h"
 #include "base/strings.h"
-#include "platform/drawing/image.h"
 #include "ui/bk_dpi.h"
 #include "ui/skin_kinds.h"
 #include "ui/system_access.h"
@@ -298,12 +297,7 @@ bool CBkNormalPngSkin::LoadImage() {
     if (!absolute) {
         path = ProgramFolder() + path;
     }
-    auto bytes = ReadFileBytes(path);
-    if (!bytes) {
-        return false;
-    }
-    auto bitmap = platform::DecodeImage(
-        {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    auto bitmap = ReadPictureFile(path);
     if (!bitmap) {
         return false;
     }
