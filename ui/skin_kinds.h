@@ -1,6 +1,8 @@
 // The skin kinds, by tag: picture skins over PNG and JPEG images (png, jpg,
 // skinpng, skinjpg), bitmap skins (imglst, imgframe, imghorzex) and the
-// colour skins (button, gradation).
+// colour skins (button, gradation). Picture and bitmap skins share their
+// strip of sub-images; colour skins, having no size, draw at their natural
+// size as stretched.
 #pragma once
 
 #include <optional>
@@ -11,35 +13,59 @@
 
 namespace zeph::ui {
 
-// A PNG picture: a horizontal strip of `subwidth`-wide sub-images, drawn
-// from an offset (`left`, `top`) with nine-grid margins.
-class CBkPngSkin : public CBkSkinBase {
+// A picture of image `src`: a horizontal strip of `subwidth`-wide
+// sub-images, one a state, or a single picture without `subwidth`. Its size
+// is one sub-image's.
+class CBkStripSkin : public CBkSkinBase {
   public:
-    CBkPngSkin() : CBkSkinBase("png") {}
-
-    AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    // The sub-image for `state` at its own size at the rectangle's top-left.
     void DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
                      std::uint8_t opacity) override;
-    void DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool dpiScaled,
-                       std::uint8_t opacity) override;
+    // A part of the picture as drawn, with the kind's own opacity.
     void DrawPart(platform::DeviceContext& dc, const Rect& source, const Rect& dest,
                   std::uint8_t opacity) override;
     Size GetSkinSize() const override;
     bool IgnoresState() const override { return m_subWidth == 0; }
-
+    // How many sub-images the picture holds, at least 1.
     int SubCount() const;
 
   protected:
-    explicit CBkPngSkin(const char* tag) : CBkSkinBase(tag) {}
-    bool LoadImage() override;
-    virtual BkImagePool& Pool() { return BkPngPool::Instance(); }
+    using CBkSkinBase::CBkSkinBase;
+    // The picture as loaded; nullptr before loading or when it failed.
+    virtual const platform::Bitmap* Strip() const = 0;
+    // The picture as drawn: the strip itself unless the kind changes it.
+    virtual const platform::Bitmap* Picture() { return Strip(); }
     // The opacity the kind adds to every draw.
     virtual std::uint8_t OwnOpacity() const { return 255; }
-    // The image as drawn: mirrored or rotated when asked.
-    const platform::Bitmap* Picture();
+    // Where the sub-image for a state lies in the picture as drawn.
+    Rect SubImage(int state);
 
     int m_src = 0;
     int m_subWidth = 0;
+};
+
+// A PNG picture, drawn from an offset (`left`, `top`) with nine-grid
+// margins.
+class CBkPngSkin : public CBkStripSkin {
+  public:
+    CBkPngSkin() : CBkStripSkin("png") {}
+
+    AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    // Without `subwidth` the whole picture, its margins kept and its middle
+    // cut, tiled or stretched to the rectangle.
+    void DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
+                     std::uint8_t opacity) override;
+    void DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool dpiScaled,
+                       std::uint8_t opacity) override;
+
+  protected:
+    explicit CBkPngSkin(const char* tag) : CBkStripSkin(tag) {}
+    const platform::Bitmap* Strip() const override { return m_image.get(); }
+    // Mirrored or rotated when asked.
+    const platform::Bitmap* Picture() override;
+    bool LoadImage() override;
+    virtual BkImagePool& Pool() { return BkPngPool::Instance(); }
+
     int m_left = 0;
     int m_top = 0;
     int m_marginLeft = 0;
@@ -94,30 +120,21 @@ class CBkNormalJPGSkin : public CBkNormalPngSkin {
 
 // Sub-images of a bitmap with a transparency mode: none (opaque), mask (one
 // colour is transparent) or alpha (the bitmap's own).
-class CBkImageSkin : public CBkSkinBase {
+class CBkImageSkin : public CBkStripSkin {
   public:
-    CBkImageSkin() : CBkSkinBase("imglst") {}
+    CBkImageSkin() : CBkStripSkin("imglst") {}
 
     AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
-    void DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
-                     std::uint8_t opacity) override;
     void DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool dpiScaled,
                        std::uint8_t opacity) override;
-    void DrawPart(platform::DeviceContext& dc, const Rect& source, const Rect& dest,
-                  std::uint8_t opacity) override;
-    Size GetSkinSize() const override;
-    bool IgnoresState() const override { return m_subWidth == 0; }
 
   protected:
-    explicit CBkImageSkin(const char* tag) : CBkSkinBase(tag) {}
+    explicit CBkImageSkin(const char* tag) : CBkStripSkin(tag) {}
+    const platform::Bitmap* Strip() const override { return m_bitmap ? &*m_bitmap : nullptr; }
     bool LoadImage() override;
-    // The source rectangle of the sub-image for a state.
-    Rect SubImage(int state) const;
 
-    int m_src = 0;
     int m_mode = 0;  // 0 none, 1 mask, 2 alpha
     Colorref m_maskColor = kNoColor;
-    int m_subWidth = 0;
     int m_stretchX = 1;
     int m_stretchY = 1;
     std::optional<platform::Bitmap> m_bitmap;  // after the transparency mode
@@ -152,17 +169,28 @@ class CBkSkinImgHorzExtend : public CBkImageSkin {
     int m_fixed = 0;
 };
 
+// A skin of colours alone: no size of its own, and drawn at its natural
+// size just as stretched, over the whole rectangle.
+class CBkColorSkin : public CBkSkinBase {
+  public:
+    void DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
+                     std::uint8_t opacity) override {
+        DrawStretched(dc, rect, state, false, opacity);
+    }
+    Size GetSkinSize() const override { return {}; }
+
+  protected:
+    using CBkSkinBase::CBkSkinBase;
+};
+
 // A button drawn from colours: up or down (checked), each with hover and
 // push variants, and an optional border.
-class CBkSkinButton : public CBkSkinBase {
+class CBkSkinButton : public CBkColorSkin {
   public:
-    CBkSkinButton() : CBkSkinBase("button") {}
+    CBkSkinButton() : CBkColorSkin("button") {}
     AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
-    void DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
-                     std::uint8_t opacity) override;
     void DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool dpiScaled,
                        std::uint8_t opacity) override;
-    Size GetSkinSize() const override { return {}; }
     bool IgnoresState() const override { return false; }
 
   private:
@@ -178,15 +206,12 @@ class CBkSkinButton : public CBkSkinBase {
 };
 
 // A linear gradient from one colour to another over `size` pixels.
-class CBkSkinGradation : public CBkSkinBase {
+class CBkSkinGradation : public CBkColorSkin {
   public:
-    CBkSkinGradation() : CBkSkinBase("gradation") {}
+    CBkSkinGradation() : CBkColorSkin("gradation") {}
     AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
-    void DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
-                     std::uint8_t opacity) override;
     void DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool dpiScaled,
                        std::uint8_t opacity) override;
-    Size GetSkinSize() const override { return {}; }
     bool IgnoresState() const override { return true; }
 
   private:

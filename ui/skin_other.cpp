@@ -114,36 +114,6 @@ bool CBkImageSkin::LoadImage() {
     return true;
 }
 
-Rect CBkImageSkin::SubImage(int state) const {
-    if (!m_bitmap) {
-        return {};
-    }
-    const int width = m_bitmap->Width();
-    if (m_subWidth <= 0) {
-        return {0, 0, width, m_bitmap->Height()};
-    }
-    const int count = std::max(1, width / m_subWidth);
-    const int e = SubImageIndex(state, count);
-    return Rect::FromSize(e * m_subWidth, 0, m_subWidth, m_bitmap->Height());
-}
-
-Size CBkImageSkin::GetSkinSize() const {
-    if (!m_bitmap) {
-        return {};
-    }
-    return {m_subWidth > 0 ? m_subWidth : m_bitmap->Width(), m_bitmap->Height()};
-}
-
-void CBkImageSkin::DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
-                               std::uint8_t opacity) {
-    if (!m_bitmap) {
-        return;
-    }
-    const Rect src = SubImage(state);
-    Blend(dc, *m_bitmap, src, Rect::FromSize(rect.left, rect.top, src.Width(), src.Height()),
-          opacity);
-}
-
 void CBkImageSkin::DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool,
                                  std::uint8_t opacity) {
     if (!m_bitmap) {
@@ -161,13 +131,6 @@ void CBkImageSkin::DrawStretched(platform::DeviceContext& dc, const Rect& rect, 
         src.bottom = src.top + h;
     }
     Blend(dc, *m_bitmap, src, Rect::FromSize(rect.left, rect.top, w, h), opacity);
-}
-
-void CBkImageSkin::DrawPart(platform::DeviceContext& dc, const Rect& source, const Rect& dest,
-                            std::uint8_t opacity) {
-    if (m_bitmap) {
-        Blend(dc, *m_bitmap, source, dest, opacity);
-    }
 }
 
 // ---------------------------------------------------------------- imgframe
@@ -289,11 +252,6 @@ AttrResult CBkSkinButton::SetAttribute(std::string_view name, std::string_view v
     return AttrResult::Unknown;
 }
 
-void CBkSkinButton::DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
-                                std::uint8_t opacity) {
-    DrawStretched(dc, rect, state, false, opacity);
-}
-
 void CBkSkinButton::DrawStretched(platform::DeviceContext& dc, const Rect& rect, int state, bool,
                                   std::uint8_t opacity) {
     // State bits: 1 hover, 2 pushed, 4 checked (the "down" look).
@@ -341,11 +299,6 @@ AttrResult CBkSkinGradation::SetAttribute(std::string_view name, std::string_vie
         return AttrResult::Unknown;
     }
     return AttrResult::Repaint;
-}
-
-void CBkSkinGradation::DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
-                                   std::uint8_t opacity) {
-    DrawStretched(dc, rect, state, false, opacity);
 }
 
 void CBkSkinGradation::DrawStretched(platform::DeviceContext& dc, const Rect& rect, int, bool,

@@ -1,10 +1,10 @@
-// Picture skins over PNG and JPEG images: sub-image choice, nine-grid
+// The strip of sub-images that picture and bitmap skins share, and the
+// picture skins over PNG and JPEG images: sub-image choice, nine-grid
 // stretching, natural-size drawing, DPI-scaled copies.
 #include <cmath>
 
 #include "base/ini.h"
 #include "base/strings.h"
-#include "platform/drawing/image.h"
 #include "ui/bk_dpi.h"
 #include "ui/skin_kinds.h"
 #include "ui/system_access.h"
@@ -77,18 +77,20 @@ bool CBkPngSkin::LoadImage() {
     return m_image != nullptr;
 }
 
-int CBkPngSkin::SubCount() const {
-    if (m_subWidth <= 0 || !m_image) {
+int CBkStripSkin::SubCount() const {
+    const platform::Bitmap* strip = Strip();
+    if (m_subWidth <= 0 || strip == nullptr) {
         return 1;
     }
-    return std::max(1, m_image->Width() / m_subWidth);
+    return std::max(1, strip->Width() / m_subWidth);
 }
 
-Size CBkPngSkin::GetSkinSize() const {
-    if (!m_image) {
+Size CBkStripSkin::GetSkinSize() const {
+    const platform::Bitmap* strip = Strip();
+    if (strip == nullptr) {
         return {};
     }
-    return {m_subWidth > 0 ? m_subWidth : m_image->Width(), m_image->Height()};
+    return {m_subWidth > 0 ? m_subWidth : strip->Width(), strip->Height()};
 }
 
 const platform::Bitmap* CBkPngSkin::Picture() {
@@ -178,15 +180,13 @@ void CBkPngSkin::DrawNatural(platform::DeviceContext& dc, const Rect& rect, int 
     if (bmp == nullptr) {
         return;
     }
+    if (m_subWidth > 0) {
+        CBkStripSkin::DrawNatural(dc, rect, state, opacity);
+        return;
+    }
     opacity = Combine(opacity, OwnOpacity());
     const int iw = bmp->Width();
     const int ih = bmp->Height();
-    if (m_subWidth > 0) {
-        const int e = SubImageIndex(state, SubCount());
-        Piece(dc, *bmp, e * m_subWidth, 0, m_subWidth, ih, rect.left, rect.top, m_subWidth, ih,
-              opacity);
-        return;
-    }
     const int a = rect.left;
     const int b = rect.top;
     const int w = rect.Width();
@@ -238,8 +238,29 @@ void CBkPngSkin::DrawNatural(platform::DeviceContext& dc, const Rect& rect, int 
     }
 }
 
-void CBkPngSkin::DrawPart(platform::DeviceContext& dc, const Rect& source, const Rect& dest,
-                          std::uint8_t opacity) {
+Rect CBkStripSkin::SubImage(int state) {
+    const platform::Bitmap* bmp = Picture();
+    if (bmp == nullptr) {
+        return {};
+    }
+    if (m_subWidth <= 0) {
+        return {0, 0, bmp->Width(), bmp->Height()};
+    }
+    const int e = SubImageIndex(state, SubCount());
+    return Rect::FromSize(e * m_subWidth, 0, m_subWidth, bmp->Height());
+}
+
+void CBkStripSkin::DrawNatural(platform::DeviceContext& dc, const Rect& rect, int state,
+                               std::uint8_t opacity) {
+    if (const platform::Bitmap* bmp = Picture()) {
+        const Rect src = SubImage(state);
+        Piece(dc, *bmp, src.left, src.top, src.Width(), src.Height(), rect.left, rect.top,
+              src.Width(), src.Height(), Combine(opacity, OwnOpacity()));
+    }
+}
+
+void CBkStripSkin::DrawPart(platform::DeviceContext& dc, const Rect& source, const Rect& dest,
+                            std::uint8_t opacity) {
     if (const platform::Bitmap* bmp = Picture()) {
         Piece(dc, *bmp, source.left, source.top, source.Width(), source.Height(), dest.left,
               dest.top, dest.Width(), dest.Height(), Combine(opacity, OwnOpacity()));
@@ -298,12 +319,7 @@ bool CBkNormalPngSkin::LoadImage() {
     if (!absolute) {
         path = ProgramFolder() + path;
     }
-    auto bytes = ReadFileBytes(path);
-    if (!bytes) {
-        return false;
-    }
-    auto bitmap = platform::DecodeImage(
-        {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    auto bitmap = ReadPictureFile(path);
     if (!bitmap) {
         return false;
     }

@@ -2,6 +2,9 @@
 // profile.
 #include "ui/system_access.h"
 
+#include <span>
+
+#include "platform/drawing/image.h"
 #include "platform/machine/files.h"
 #include "platform/machine/registry.h"
 #include "platform/processes/process.h"
@@ -15,6 +18,15 @@ std::optional<std::string> ReadFileBytes(std::u16string_view path) {
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<platform::Bitmap> ReadPictureFile(std::u16string_view path) {
+    const auto bytes = ReadFileBytes(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return platform::DecodeImage(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
 }
 
 std::vector<std::u16string> InstalledFontValueNames() {

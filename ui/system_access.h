@@ -9,11 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drawing/draw.h"
+
 namespace zeph::ui {
 
 // The whole file at a Windows-form path ("C:\dir\6001.xml"), or nothing
 // when it cannot be read.
 std::optional<std::string> ReadFileBytes(std::u16string_view path);
+// The picture in such a file (PNG, JPEG, BMP, ICO), or nothing when it
+// cannot be read or decoded.
+std::optional<platform::Bitmap> ReadPictureFile(std::u16string_view path);
 
 // Value names of HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Fonts.
 std::vector<std::u16string> InstalledFontValueNames();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/drawing/font.h"
 #include "platform/processes/shell.h"
@@ -28,6 +29,30 @@ constexpr unsigned kCaretBlinkMs = 530;
 
 bool KeyHeld(std::uint32_t key) {
     return GetKeyState(key) < 0;
+}
+
+Colorref OwnOr(Colorref own, Colorref fallback) {
+    return own != kNoColor ? own : fallback;
+}
+
+// The characters of `text` the filter lets through; a surrogate pair is one
+// character, kept or dropped whole.
+std::u16string Filtered(std::u16string_view text, EditCharFilter filter) {
+    std::u16string kept;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = text[i];
+        std::size_t units = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            units = 2;
+        }
+        if (filter(c)) {
+            kept.append(text.substr(i, units));
+        }
+        i += units;
+    }
+    return kept;
 }
 
 class EditControl {
@@ -117,11 +142,19 @@ class EditControl {
         Notify(hwnd, EN_CHANGE);
     }
 
-    // Text from the user (typing, an input method, paste): the limit and,
-    // without ES_AUTOHSCROLL, the control's width bound it.
+    // Text from the user (typing, an input method, paste): the filter, the
+    // limit and, without ES_AUTOHSCROLL, the control's width bound it.
     void Enter(WindowHandle hwnd, std::u16string_view text) {
         if (ReadOnly(hwnd)) {
             return;
+        }
+        std::u16string allowed;
+        if (m_filter != nullptr) {
+            allowed = Filtered(text, m_filter);
+            if (allowed.empty()) {
+                return;  // a refused character changes nothing, not even the selection
+            }
+            text = allowed;
         }
         const EditBuffer before = m_buffer;
         const EditBuffer::Replaced r = m_buffer.ReplaceSelection(text, m_limit);
@@ -240,6 +273,8 @@ class EditControl {
 
     EditBuffer m_buffer;
     std::size_t m_limit = kEditDefaultLimit;
+    EditColors m_colors;
+    EditCharFilter m_filter = nullptr;   // nothing: every character
     std::shared_ptr<const Font> m_font;  // nothing: the default font
     std::optional<Rect> m_formatRect;    // nothing: from the client area
     int m_scroll = 0;                    // pixels of text left of the rectangle
@@ -258,12 +293,14 @@ void EditControl::Paint(WindowHandle hwnd) {
         return;
     }
     dc->Save();
-    dc->SetTextColor(kTextColor);
-    dc->SetBackground(kBackground);
+    const Colorref ownText = OwnOr(m_colors.text, kTextColor);
+    const Colorref ownBackground = OwnOr(m_colors.background, kBackground);
+    dc->SetTextColor(ownText);
+    dc->SetBackground(ownBackground);
     const bool custom = SendMessage(GetParent(hwnd), WM_CTLCOLOREDIT, reinterpret_cast<WParam>(dc),
                                     static_cast<LParam>(hwnd)) != 0;
-    Colorref text = custom ? dc->TextColor() : kTextColor;
-    const Colorref background = custom ? dc->Background().value_or(kBackground) : kBackground;
+    Colorref text = custom ? dc->TextColor() : ownText;
+    const Colorref background = custom ? dc->Background().value_or(ownBackground) : ownBackground;
     if (!custom && !IsWindowEnabled(hwnd)) {
         text = kDisabledText;
     }
@@ -289,13 +326,13 @@ void EditControl::Paint(WindowHandle hwnd) {
         const Rect sel{x0 + pos[from], fr.top, x0 + pos[to], fr.top + lineHeight};
         dc->Save();
         dc->IntersectClip(sel);
-        dc->FillRect(sel, kHighlight);
-        drawText(kHighlightText);
+        dc->FillRect(sel, OwnOr(m_colors.selection, kHighlight));
+        drawText(OwnOr(m_colors.selectedText, kHighlightText));
         dc->Restore();
     }
     if (m_focused && m_caretOn) {
         const int x = x0 + pos[m_buffer.Caret()];
-        dc->FillRect(Rect{x, fr.top, x + 1, fr.top + lineHeight}, text);
+        dc->FillRect(Rect{x, fr.top, x + 1, fr.top + lineHeight}, OwnOr(m_colors.caret, text));
     }
     dc->Restore();
 }
@@ -375,6 +412,22 @@ LResult EditControl::Proc(WindowHandle hwnd, std::uint32_t message, WParam wPara
             return 0;
         case EM_GETLIMITTEXT:
             return static_cast<LResult>(m_limit);
+        case EM_POSFROMCHAR: {
+            if (wParam >= m_buffer.Text().size()) {
+                return -1;
+            }
+            const Rect fr = FormatRect(hwnd);
+            return MakeLParam(fr.left - m_scroll + Positions()[wParam], fr.top);
+        }
+        case EM_SETCOLORS: {
+            const auto* colors = reinterpret_cast<const EditColors*>(lParam);
+            m_colors = colors != nullptr ? *colors : EditColors{};
+            InvalidateRect(hwnd, nullptr);
+            return 0;
+        }
+        case EM_SETCHARFILTER:
+            m_filter = reinterpret_cast<EditCharFilter>(lParam);
+            return 0;
         case EM_GETRECT:
             if (auto* out = reinterpret_cast<Rect*>(lParam)) {
                 *out = FormatRect(hwnd);

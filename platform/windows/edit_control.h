@@ -7,15 +7,17 @@
 // keep the caret in view. It tells its parent of changes through WM_COMMAND
 // (EN_*), asks it for colours with WM_CTLCOLOREDIT (the parent sets the
 // device context's text colour and background and answers non-zero; 0 keeps
-// black on white), and takes a font (WM_SETFONT) and a formatting rectangle
-// (EM_SETRECT) where the text is drawn. ES_MULTILINE only keeps WM_SETTEXT
-// from notifying, as on Windows; the text stays one line. All on the
-// window's thread.
+// the control's own colours: EM_SETCOLORS, else black on white), and takes a
+// font (WM_SETFONT), a formatting rectangle (EM_SETRECT) where the text is
+// drawn and a filter of the characters the user may enter
+// (EM_SETCHARFILTER). ES_MULTILINE only keeps WM_SETTEXT from notifying, as
+// on Windows; the text stays one line. All on the window's thread.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/drawing/draw.h"
 #include "platform/windows/message.h"
 
 namespace zeph::platform {
@@ -42,6 +44,10 @@ inline constexpr std::uint32_t EM_LIMITTEXT = 0x00C5;    // wParam: units, 0 = n
 inline constexpr std::uint32_t EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr std::uint32_t EM_SETREADONLY = 0x00CF;  // wParam: 1 read-only, 0 editable
 inline constexpr std::uint32_t EM_GETLIMITTEXT = 0x00D5;
+inline constexpr std::uint32_t EM_POSFROMCHAR = 0x00D6;  // wParam: index; x, y; -1 past the end
+// This layer's own, with no Windows counterpart for a plain edit.
+inline constexpr std::uint32_t EM_SETCOLORS = 0x04F0;      // lParam: const EditColors*; 0: defaults
+inline constexpr std::uint32_t EM_SETCHARFILTER = 0x04F1;  // lParam: EditCharFilter; 0: no filter
 
 // Notifications (high word of WM_COMMAND's wParam; lParam is the edit).
 inline constexpr unsigned EN_SETFOCUS = 0x0100;
@@ -53,5 +59,21 @@ inline constexpr unsigned EN_MAXTEXT = 0x0501;  // typed or pasted text met the 
 
 // The limit of a new edit control, in UTF-16 units.
 inline constexpr std::size_t kEditDefaultLimit = 30000;
+
+// The control's own colours; kNoColor keeps the default of each (black text
+// on white, the system's highlight, a caret of the text's colour). A parent
+// that answers WM_CTLCOLOREDIT still decides text and background.
+struct EditColors {
+    Colorref text = kNoColor;
+    Colorref background = kNoColor;
+    Colorref selection = kNoColor;  // behind selected text
+    Colorref selectedText = kNoColor;
+    Colorref caret = kNoColor;
+};
+
+// Whether the user may enter a character (a whole code point). Typed,
+// committed and pasted text loses the characters it refuses; text the
+// program sets is not filtered.
+using EditCharFilter = bool (*)(char32_t);
 
 }  // namespace zeph::platform

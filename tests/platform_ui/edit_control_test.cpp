@@ -1,6 +1,7 @@
 // The edit control: its text model, typing and input-method text, the
 // limit, selection by keys and mouse, the clipboard keys, notifications,
-// colours, font, text rectangle and scrolling, and Tab between controls.
+// colours (the parent's and the control's own), font, text rectangle and
+// scrolling, the character filter, and Tab between controls.
 #include "platform/windows/edit_control.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "platform/processes/shell.h"
 #include "platform/windows/dialog_navigation.h"
 #include "platform/windows/edit_buffer.h"
+#include "platform/windows/timer.h"
 #include "tests/platform_ui/window_fixture.h"
 
 namespace zeph::platform {
@@ -152,6 +154,19 @@ class EditControl : public ::testing::Test {
             codes.push_back(HiWord(l.wParam));
         }
         return codes;
+    }
+    // The parent answers WM_CTLCOLOREDIT with these.
+    void ParentColours(Colorref text, Colorref background) {
+        parent.answer = [=](WindowHandle, std::uint32_t m, WParam w,
+                            LParam) -> std::optional<LResult> {
+            if (m != WM_CTLCOLOREDIT) {
+                return std::nullopt;
+            }
+            auto* dc = reinterpret_cast<DeviceContext*>(w);
+            dc->SetTextColor(text);
+            dc->SetBackground(background);
+            return 1;
+        };
     }
     int Count(unsigned code) const {
         const auto codes = Notifications();
@@ -299,15 +314,7 @@ TEST_F(EditControl, TheMouseSetsTheCaretDragsASelectionAndSelectsAWord) {
 // rectangle 7 pixels in, and the caret kept in view of a narrow box.
 TEST_F(EditControl, ColoursFontTextRectangleAndScrollingShowOnScreen) {
     constexpr Colorref kGreyText = MakeColorref(173, 173, 173);
-    parent.answer = [&](WindowHandle, std::uint32_t m, WParam w, LParam) -> std::optional<LResult> {
-        if (m != WM_CTLCOLOREDIT) {
-            return std::nullopt;
-        }
-        auto* dc = reinterpret_cast<DeviceContext*>(w);
-        dc->SetTextColor(kGreyText);
-        dc->SetBackground(MakeColorref(0, 0, 128));
-        return 1;
-    };
+    ParentColours(kGreyText, MakeColorref(0, 0, 128));
     FontDesc desc = DefaultGuiFontDesc();
     desc.height = -24;
     const auto font = Font::Create(desc);
@@ -356,6 +363,126 @@ TEST_F(EditControl, ColoursFontTextRectangleAndScrollingShowOnScreen) {
     Press(VK_HOME);
     EXPECT_GT(inkColumns(7, 40), 0);
     EXPECT_EQ(inkColumns(100, 200), 0);
+}
+
+// Whether any pixel of the area has the colour.
+bool Shows(const Bitmap& shot, const Rect& area, Colorref color) {
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, shot.Height()); ++y) {
+        for (int x = std::max(area.left, 0); x < std::min(area.right, shot.Width()); ++x) {
+            if (shot.Pixel(x, y) == ArgbFromColorref(color)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(EditControl, OwnColoursPaintTheBoxTheSelectionAndTheCaret) {
+    const ManualTimerClock clock;  // the caret does not blink meanwhile
+    constexpr EditColors kOwn = {
+        .text = MakeColorref(173, 173, 173),
+        .background = MakeColorref(250, 250, 240),
+        .selection = MakeColorref(0x2F, 0x85, 0xEE),
+        .selectedText = MakeColorref(255, 255, 0),
+        .caret = MakeColorref(200, 0, 0),
+    };
+    SendMessage(edit, EM_SETCOLORS, 0, reinterpret_cast<LParam>(&kOwn));
+    // Strokes wide enough for pixels of the exact colour.
+    FontDesc desc = DefaultGuiFontDesc();
+    desc.height = -20;
+    const auto font = Font::Create(desc);
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WParam>(font.get()), 1);
+    SetWindowText(edit, u"WWW");
+    Press(VK_END);
+    Rect format;
+    SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LParam>(&format));
+    const auto pos = font->CaretPositions(u"WWW");
+    const int lineHeight = font->GetMetrics().height;
+    const Rect text{format.left, format.top, format.left + pos[3], format.top + lineHeight};
+
+    Bitmap shot = CaptureWindow(edit);
+    EXPECT_EQ(shot.Pixel(0, shot.Height() - 1), ArgbFromColorref(kOwn.background));
+    EXPECT_TRUE(Shows(shot, text, kOwn.text));
+    EXPECT_FALSE(Shows(shot, text, MakeColorref(0, 0, 0)));
+    const int caretX = format.left + pos[3];
+    for (int y = format.top; y < format.top + lineHeight; ++y) {
+        EXPECT_EQ(shot.Pixel(caretX, y), ArgbFromColorref(kOwn.caret)) << y;
+    }
+
+    Press('A', {VK_CONTROL});
+    shot = CaptureWindow(edit);
+    EXPECT_TRUE(Shows(shot, text, kOwn.selection));
+    EXPECT_TRUE(Shows(shot, text, kOwn.selectedText));
+    EXPECT_FALSE(Shows(shot, text, kOwn.text));
+
+    // The parent's answer wins over the control's text and background.
+    constexpr Colorref kParentText = MakeColorref(0, 128, 0);
+    constexpr Colorref kParentBack = MakeColorref(0, 0, 128);
+    ParentColours(kParentText, kParentBack);
+    Press(VK_END);
+    shot = CaptureWindow(edit);
+    EXPECT_EQ(shot.Pixel(0, shot.Height() - 1), ArgbFromColorref(kParentBack));
+    EXPECT_TRUE(Shows(shot, text, kParentText));
+    EXPECT_FALSE(Shows(shot, text, kOwn.text));
+
+    // Without either, black on white.
+    parent.answer = nullptr;
+    SendMessage(edit, EM_SETCOLORS, 0, 0);
+    Pump();
+    shot = CaptureWindow(edit);
+    EXPECT_EQ(shot.Pixel(0, shot.Height() - 1), ArgbFromColorref(MakeColorref(255, 255, 255)));
+    EXPECT_TRUE(Shows(shot, text, MakeColorref(0, 0, 0)));
+}
+
+// Refuses the bar and one character beyond the BMP.
+bool NoBarNorU20000(char32_t c) {
+    return c != U'|' && c != U'\U00020000';
+}
+
+TEST_F(EditControl, TheCharacterFilterKeepsRefusedCharactersOutOfWhatTheUserEnters) {
+    SendMessage(edit, EM_SETCHARFILTER, 0, reinterpret_cast<LParam>(&NoBarNorU20000));
+    Type(u"a|b\U00020000\U0001F600");
+    EXPECT_EQ(GetWindowText(edit), u"ab\U0001F600");
+    EXPECT_EQ(Count(EN_CHANGE), 3);  // a refused character is no change
+
+    SetClipboardText(u"|c|\U00020000d");
+    Press('V', {VK_CONTROL});
+    EXPECT_EQ(GetWindowText(edit), u"ab\U0001F600cd");
+
+    // Refused, it leaves a selection as it was.
+    Press('A', {VK_CONTROL});
+    Type(u"|");
+    EXPECT_EQ(GetWindowText(edit), u"ab\U0001F600cd");
+    EXPECT_EQ(Selection(), (std::pair<std::uint32_t, std::uint32_t>{0, 6}));
+
+    // The program's own text is not filtered, and without a filter the user
+    // may enter anything.
+    SetWindowText(edit, u"x|y");
+    EXPECT_EQ(GetWindowText(edit), u"x|y");
+    SendMessage(edit, EM_SETCHARFILTER, 0, 0);
+    Press(VK_END);
+    Type(u"|");
+    EXPECT_EQ(GetWindowText(edit), u"x|y|");
+}
+
+TEST_F(EditControl, ThePositionOfACharacterFollowsTheScroll) {
+    SetWindowText(edit, u"abc");
+    Rect format;
+    SendMessage(edit, EM_GETRECT, 0, reinterpret_cast<LParam>(&format));
+    const auto pos = DefaultFont()->CaretPositions(u"abc");
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(SendMessage(edit, EM_POSFROMCHAR, i),
+                  MakeLParam(format.left + pos[i], format.top));
+    }
+    EXPECT_EQ(SendMessage(edit, EM_POSFROMCHAR, 3), -1);  // past the last character
+
+    // At the end of a long text the first character is out of view on the left.
+    const std::u16string wide(100, u'w');
+    SetWindowText(edit, wide);
+    Press(VK_END);
+    const int scroll = DefaultFont()->CaretPositions(wide).back() - (format.Width() - 1);
+    ASSERT_GT(scroll, 0);
+    EXPECT_EQ(LoWordSigned(SendMessage(edit, EM_POSFROMCHAR, 0)), format.left - scroll);
 }
 
 TEST_F(EditControl, TabAndShiftTabMoveAlongVisibleEnabledTabStops) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/strings.h"
+#include "platform/processes/shell.h"
 #include "tests/screens/screen_fixture.h"
 
 namespace zeph::screens {
@@ -124,6 +125,14 @@ TEST_F(PathEditTest, ControlCharactersAreNoPartOfAPath) {
     Type(u"\t\r\x1b");
     EXPECT_EQ(edit.Text(), u"C:\\");
     EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(PathEditTest, PastedTextLosesItsControlCharacters) {
+    edit.SetText(u"C:\\");
+    platform::SetClipboardText(u"Program\tFiles\r\n");
+    Key('V', /*ctrl=*/true);
+    EXPECT_EQ(edit.Text(), u"C:\\ProgramFiles");
+    EXPECT_EQ(changes.size(), 1u);
 }
 
 TEST_F(PathEditTest, TheCaretStaysInView) {

@@ -160,7 +160,10 @@ TEST_F(SkinDrawing, NaturalSizeDrawing) {
     Define(
         "<png name=\"tile\" src=\"103\" margin_left=\"5\" margin_right=\"5\" middle_tile=\"1\"/>"
         "<png name=\"flipped\" src=\"103\" flip=\"1\"/>"
-        "<png name=\"plain\" src=\"103\"/>");
+        "<png name=\"plain\" src=\"103\"/>"
+        "<imglst name=\"strip\" src=\"107\" subwidth=\"5\"/>"
+        "<imglst name=\"bitmap\" src=\"107\"/>"
+        "<button name=\"colour\" bgup=\"FF0000\"/>");
     struct Probe {
         int x;
         int y;
@@ -196,6 +199,17 @@ TEST_F(SkinDrawing, NaturalSizeDrawing) {
          {0, 0, 40, 30},
          {{9, 5, kRed}, {10, 5, kGreen}, {30, 5, kBlue}, {20, 12, kWhite}}},
         {"flipped", 0, {0, 0, 20, 10}, {{0, 5, kBlue}, {19, 5, kRed}}},
+        // A bitmap's sub-image (the fourth, blue), or the whole bitmap
+        // whatever the rectangle; colours fill the rectangle.
+        {"strip",
+         3,
+         {2, 2, 40, 30},
+         {{2, 2, kBlue}, {6, 11, kBlue}, {7, 5, kWhite}, {2, 12, kWhite}}},
+        {"bitmap",
+         0,
+         {0, 0, 8, 4},
+         {{0, 0, kRed}, {10, 5, kGreen}, {19, 9, kBlue}, {20, 5, kWhite}}},
+        {"colour", 0, {2, 2, 10, 10}, {{2, 2, kRed}, {9, 9, kRed}, {10, 10, kWhite}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.skin);

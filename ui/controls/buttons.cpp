@@ -10,35 +10,13 @@
 
 namespace zeph::ui {
 
-namespace {
-
-Size ScaledSkinSize(const CBkWindow& e, const std::string& skin) {
-    const Size s = GetSkinSize(GetSkin(skin));
-    return e.IsDpiScaled() ? Size{BkDpi::Scale(s.cx), BkDpi::Scale(s.cy)} : s;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- skinbtn
-
-AttrResult CBkSkinBtnWnd::SetAttribute(std::string_view name, std::string_view value,
-                                       bool loading) {
-    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
-    if (base != AttrResult::Unknown) {
-        return base;
-    }
-    if (name == "skin") {
-        m_skin = value;
-        return AttrResult::Layout;
-    }
-    return AttrResult::Unknown;
-}
 
 Size CBkSkinBtnWnd::CalcSize(std::optional<Size> box) {
     if (m_pos.count == 4 && box) {
         return PosSize(m_pos, box->cx, box->cy);
     }
-    const Size skin = ScaledSkinSize(*this, m_skin);
+    const Size skin = SkinSize();
     if (skin.cx != 0 && skin.cy != 0) {
         return skin;
     }
@@ -47,11 +25,11 @@ Size CBkSkinBtnWnd::CalcSize(std::optional<Size> box) {
 
 bool CBkSkinBtnWnd::NeedsRedrawOnStateChange(std::uint32_t oldState) const {
     return oldState != m_state &&
-           (!IgnoresState(GetSkin(m_skin)) || CBkWindow::NeedsRedrawOnStateChange(oldState));
+           (!IgnoresState(Skin()) || CBkWindow::NeedsRedrawOnStateChange(oldState));
 }
 
 void CBkSkinBtnWnd::OnPaint(platform::DeviceContext& dc) {
-    DrawStretched(GetSkin(m_skin), dc, m_rect, CorrectedState(), IsDpiScaled(), m_alpha);
+    DrawSkin(dc, m_rect, CorrectedState(), m_alpha);
     CBkWindow::OnPaint(dc);
 }
 
@@ -59,13 +37,9 @@ void CBkSkinBtnWnd::OnPaint(platform::DeviceContext& dc) {
 
 AttrResult CBkImgbtnsized::SetAttribute(std::string_view name, std::string_view value,
                                         bool loading) {
-    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
+    const AttrResult base = CBkSkinnedWnd::SetAttribute(name, value, loading);
     if (base != AttrResult::Unknown) {
         return base;
-    }
-    if (name == "skin") {
-        m_skin = value;
-        return AttrResult::Layout;
     }
     if (name == "skinmid") {
         m_skinMid = value;
@@ -83,12 +57,12 @@ Size CBkImgbtnsized::CalcSize(std::optional<Size> box) {
         return PosSize(m_pos, box->cx, box->cy);
     }
     const Size text = CBkWindow::CalcSize(box);
-    const Size skin = ScaledSkinSize(*this, m_skin);
+    const Size skin = SkinSize();
     return {std::max(text.cx, skin.cx), skin.cy != 0 ? skin.cy : text.cy};
 }
 
 CBkImgbtnsized::Parts CBkImgbtnsized::PartsFor(const Rect& r) const {
-    const int sub = ScaledSkinSize(*this, m_skin).cx;
+    const int sub = SkinSize().cx;
     int left = m_left > 0 ? (IsDpiScaled() ? BkDpi::Scale(m_left) : m_left) : sub / 2;
     left = std::clamp(left, 0, sub);
     int right = sub - left;
@@ -106,27 +80,20 @@ CBkImgbtnsized::Parts CBkImgbtnsized::PartsFor(const Rect& r) const {
 }
 
 void CBkImgbtnsized::OnPaint(platform::DeviceContext& dc) {
-    CBkSkinBase* ends = GetSkin(m_skin);
     const int state = CorrectedState();
-    const bool scaled = IsDpiScaled();
-    const int sub = ScaledSkinSize(*this, m_skin).cx;
+    const int sub = SkinSize().cx;
     const Parts parts = PartsFor(m_rect);
     // Each end shows its edge of the whole sub-image: draw the sub-image at
     // its own width against that edge, cut to the end's part.
-    {
+    auto drawEnd = [&](const Rect& part, int left) {
         const platform::DcStateSaver saved(dc);
-        ClipToRect(dc, parts.left);
-        DrawStretched(ends, dc, Rect{m_rect.left, m_rect.top, m_rect.left + sub, m_rect.bottom},
-                      state, scaled, m_alpha);
-    }
-    {
-        const platform::DcStateSaver saved(dc);
-        ClipToRect(dc, parts.right);
-        DrawStretched(ends, dc, Rect{m_rect.right - sub, m_rect.top, m_rect.right, m_rect.bottom},
-                      state, scaled, m_alpha);
-    }
+        ClipToRect(dc, part);
+        DrawSkin(dc, Rect{left, m_rect.top, left + sub, m_rect.bottom}, state, m_alpha);
+    };
+    drawEnd(parts.left, m_rect.left);
+    drawEnd(parts.right, m_rect.right - sub);
     if (!parts.middle.IsEmpty()) {
-        DrawStretched(GetSkin(m_skinMid), dc, parts.middle, state, scaled, m_alpha);
+        DrawStretched(GetSkin(m_skinMid), dc, parts.middle, state, IsDpiScaled(), m_alpha);
     }
     CBkWindow::OnPaint(dc);
 }

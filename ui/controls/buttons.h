@@ -5,7 +5,7 @@
 // only.
 #pragma once
 
-#include "ui/bk_window.h"
+#include "ui/controls/skinned.h"
 
 namespace zeph::ui {
 
@@ -21,16 +21,12 @@ class CBkButton : public CBkWindow {
 // `skinbtn`: `skin` stretched over the element with the corrected state
 // (3 disabled, 2 pushed, 1 hovered, 0), then the text. Sized by the skin's
 // sub-image unless a 4-value position gives the size.
-class CBkSkinBtnWnd : public CBkWindow {
+class CBkSkinBtnWnd : public CBkSkinnedWnd {
   public:
-    CBkSkinBtnWnd() : CBkWindow("skinbtn") {}
-    AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
+    CBkSkinBtnWnd() : CBkSkinnedWnd("skinbtn") {}
     Size CalcSize(std::optional<Size> box) override;
     void OnPaint(platform::DeviceContext& dc) override;
     bool NeedsRedrawOnStateChange(std::uint32_t oldState) const override;
-
-  private:
-    std::string m_skin;
 };
 
 // `imgbtnsized`: a button of any width. Its left end is the first `left`
@@ -39,9 +35,9 @@ class CBkSkinBtnWnd : public CBkWindow {
 // sub-image for the state is stretched between them. The text is drawn
 // over it. Without a 4-value position the element is as high as the skin
 // and as wide as the skin or its text with margins, whichever is wider.
-class CBkImgbtnsized : public CBkWindow {
+class CBkImgbtnsized : public CBkSkinnedWnd {
   public:
-    CBkImgbtnsized() : CBkWindow("imgbtnsized") {}
+    CBkImgbtnsized() : CBkSkinnedWnd("imgbtnsized") {}
     AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
     Size CalcSize(std::optional<Size> box) override;
     void OnPaint(platform::DeviceContext& dc) override;
@@ -58,7 +54,6 @@ class CBkImgbtnsized : public CBkWindow {
     Parts PartsFor(const Rect& rect) const;
 
   private:
-    std::string m_skin;
     std::string m_skinMid;
     int m_left = 0;
 };

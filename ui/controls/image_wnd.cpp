@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/strings.h"
-#include "ui/bk_dpi.h"
 #include "ui/bk_skin.h"
 #include "ui/controls/element_groups.h"
 #include "ui/notation.h"
@@ -60,12 +59,11 @@ CBkImageWnd::~CBkImageWnd() {
 }
 
 AttrResult CBkImageWnd::SetAttribute(std::string_view name, std::string_view value, bool loading) {
-    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
+    const AttrResult base = CBkSkinPicture::SetAttribute(name, value, loading);
     if (base != AttrResult::Unknown) {
         return base;
     }
     static constexpr IntMember<CBkImageWnd> kInts[] = {
-        {"sub", &CBkImageWnd::m_sub},
         {"ico_top", &CBkImageWnd::m_icoTop},
         {"caption_top", &CBkImageWnd::m_captionTop},
         {"cliptype", &CBkImageWnd::m_clipType},
@@ -73,10 +71,6 @@ AttrResult CBkImageWnd::SetAttribute(std::string_view name, std::string_view val
     };
     if (SetIntMember(*this, kInts, name, value)) {
         return AttrResult::Repaint;
-    }
-    if (name == "skin") {
-        m_skin = value;
-        return AttrResult::Layout;
     }
     if (name == "ico") {
         m_ico = value;
@@ -121,16 +115,7 @@ bool CBkImageWnd::GroupHasChecked() const {
 }
 
 Size CBkImageWnd::CalcSize(std::optional<Size> box) {
-    Size size = CBkWindow::CalcSize(box);
-    const Size skin = GetSkinSize(GetSkin(m_skin));
-    const bool scaled = IsDpiScaled();
-    if (skin.cx != 0) {
-        size.cx = scaled ? BkDpi::Scale(skin.cx) : skin.cx;
-    }
-    if (skin.cy != 0) {
-        size.cy = scaled ? BkDpi::Scale(skin.cy) : skin.cy;
-    }
-    return size;
+    return PictureSized(CBkWindow::CalcSize(box));
 }
 
 void CBkImageWnd::OnPaint(platform::DeviceContext& dc) {
@@ -147,13 +132,13 @@ void CBkImageWnd::DrawPicture(platform::DeviceContext& dc, int state) {
             DrawThreeParts(dc, state);
             return;
         default:
-            DrawStretched(GetSkin(m_skin), dc, m_rect, state, IsDpiScaled(), Opacity());
+            DrawSkin(dc, m_rect, state, Opacity());
             return;
     }
 }
 
 void CBkImageWnd::DrawClipped(platform::DeviceContext& dc, int state) {
-    CBkSkinBase* skin = GetSkin(m_skin);
+    CBkSkinBase* skin = Skin();
     const int w = m_rect.Width();
     const int h = m_rect.Height();
     if (skin == nullptr || w <= 0 || h <= 0) {
@@ -161,11 +146,7 @@ void CBkImageWnd::DrawClipped(platform::DeviceContext& dc, int state) {
     }
     // The picture is drawn off-screen, cut by an anti-aliased mask and then
     // blended with the element's opacity and the `alpha` percentage.
-    platform::Bitmap picture(w, h);
-    {
-        platform::DeviceContext pdc(picture);
-        skin->DrawStretched(pdc, Rect{0, 0, w, h}, state, IsDpiScaled(), 255);
-    }
+    platform::Bitmap picture = SkinBitmap(state);
     platform::Bitmap mask(w, h);
     {
         platform::DeviceContext mdc(mask);
@@ -186,7 +167,7 @@ void CBkImageWnd::DrawClipped(platform::DeviceContext& dc, int state) {
 }
 
 void CBkImageWnd::DrawThreeParts(platform::DeviceContext& dc, int state) {
-    CBkSkinBase* skin = GetSkin(m_skin);
+    CBkSkinBase* skin = Skin();
     const Size size = GetSkinSize(skin);
     if (skin == nullptr || size.cx <= 0 || size.cy <= 0) {
         return;

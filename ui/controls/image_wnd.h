@@ -7,24 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "ui/bk_window.h"
+#include "ui/controls/images.h"
 
 namespace zeph::ui {
 
-class CBkImageWnd : public CBkWindow {
+class CBkImageWnd : public CBkSkinPicture {
   public:
-    explicit CBkImageWnd(const char* tag = "img") : CBkWindow(tag) {}
+    explicit CBkImageWnd(const char* tag = "img") : CBkSkinPicture(tag) {}
     ~CBkImageWnd() override;
 
     AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
     void OnAttributesLoaded() override;
     // The common size, then each non-zero dimension of the skin's
-    // (sub-)image, DPI-scaled: a picture is as large as its skin.
+    // (sub-)image, DPI-scaled: a picture is as large as its skin, whatever
+    // its position says.
     Size CalcSize(std::optional<Size> box) override;
     void OnPaint(platform::DeviceContext& dc) override;
 
-    const std::string& SkinName() const { return m_skin; }
-    int Sub() const { return m_sub; }
     const std::string& Group() const { return m_group; }
     // Whether some member of the element's group is checked.
     bool GroupHasChecked() const;
@@ -40,8 +39,6 @@ class CBkImageWnd : public CBkWindow {
     // `cliptype` asks.
     void DrawPicture(platform::DeviceContext& dc, int state);
 
-    std::string m_skin;
-    int m_sub = 0;
     std::string m_ico;
     int m_icoTop = 0;
     std::u16string m_caption;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/bk_dpi.h"
 #include "ui/controls/paint_clip.h"
 #include "ui/notation.h"
 
@@ -69,13 +68,9 @@ platform::Transform Rotation(double degrees, Point centre) {
 
 AttrResult CBkSkinPicture::SetAttribute(std::string_view name, std::string_view value,
                                         bool loading) {
-    const AttrResult base = CBkWindow::SetAttribute(name, value, loading);
+    const AttrResult base = CBkSkinnedWnd::SetAttribute(name, value, loading);
     if (base != AttrResult::Unknown) {
         return base;
-    }
-    if (name == "skin") {
-        m_skin = value;
-        return AttrResult::Layout;
     }
     if (name == "sub") {
         m_sub = ParseInt(value);
@@ -84,19 +79,7 @@ AttrResult CBkSkinPicture::SetAttribute(std::string_view name, std::string_view 
     return AttrResult::Unknown;
 }
 
-Size CBkSkinPicture::PictureSize() const {
-    Size s = GetSkinSize(Skin());
-    if (IsDpiScaled()) {
-        s = {BkDpi::Scale(s.cx), BkDpi::Scale(s.cy)};
-    }
-    return s;
-}
-
-Size CBkSkinPicture::CalcSize(std::optional<Size> box) {
-    if (m_pos.count == 4 && box) {
-        return PosSize(m_pos, box->cx, box->cy);
-    }
-    Size size = CBkWindow::CalcSize(box);
+Size CBkSkinPicture::PictureSized(Size size) const {
     const Size picture = PictureSize();
     if (picture.cx != 0) {
         size.cx = picture.cx;
@@ -105,6 +88,13 @@ Size CBkSkinPicture::CalcSize(std::optional<Size> box) {
         size.cy = picture.cy;
     }
     return size;
+}
+
+Size CBkSkinPicture::CalcSize(std::optional<Size> box) {
+    if (m_pos.count == 4 && box) {
+        return PosSize(m_pos, box->cx, box->cy);
+    }
+    return PictureSized(CBkWindow::CalcSize(box));
 }
 
 // ------------------------------------------------------------------ imgbg
@@ -126,21 +116,19 @@ Size CBkImageBg::PictureSize() const {
 }
 
 void CBkImageBg::OnPaint(platform::DeviceContext& dc) {
-    CBkSkinBase* skin = Skin();
     const Size tile = PictureSize();
     const bool tiled = m_fill != 0 && tile.cx > 0 && tile.cy > 0 &&
                        static_cast<long long>((m_rect.Width() + tile.cx - 1) / tile.cx) *
                                ((m_rect.Height() + tile.cy - 1) / tile.cy) <=
                            kMaxTiles;
     if (!tiled) {
-        DrawStretched(skin, dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
+        DrawSkin(dc, m_rect, m_sub, m_alpha);
     } else {
         const platform::DcStateSaver saved(dc);
         ClipToRect(dc, m_rect);
         for (int y = m_rect.top; y < m_rect.bottom; y += tile.cy) {
             for (int x = m_rect.left; x < m_rect.right; x += tile.cx) {
-                DrawStretched(skin, dc, Rect::FromSize(x, y, tile.cx, tile.cy), m_sub,
-                              IsDpiScaled(), m_alpha);
+                DrawSkin(dc, Rect::FromSize(x, y, tile.cx, tile.cy), m_sub, m_alpha);
             }
         }
     }
@@ -184,10 +172,10 @@ void CBkImageScroll::OnPaint(platform::DeviceContext& dc) {
     {
         const platform::DcStateSaver saved(dc);
         ClipToRect(dc, m_rect);
-        DrawStretched(
-            Skin(), dc,
+        DrawSkin(
+            dc,
             Rect::FromSize(m_rect.left - offset.x, m_rect.top - offset.y, picture.cx, picture.cy),
-            m_sub, IsDpiScaled(), m_alpha);
+            m_sub, m_alpha);
     }
     CBkWindow::OnPaint(dc);
 }
@@ -204,16 +192,11 @@ AttrResult CBkImgGray::SetAttribute(std::string_view name, std::string_view valu
 
 void CBkImgGray::OnPaint(platform::DeviceContext& dc) {
     if (m_gray == 0 || m_rect.IsEmpty()) {
-        DrawStretched(Skin(), dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
+        DrawSkin(dc, m_rect, m_sub, m_alpha);
         CBkWindow::OnPaint(dc);
         return;
     }
-    platform::Bitmap picture(m_rect.Width(), m_rect.Height());
-    {
-        platform::DeviceContext pdc(picture);
-        DrawStretched(Skin(), pdc, Rect{0, 0, m_rect.Width(), m_rect.Height()}, m_sub,
-                      IsDpiScaled(), 255);
-    }
+    platform::Bitmap picture = SkinBitmap(m_sub);
     // Luma of premultiplied pixels is premultiplied luma, so alpha stays.
     for (int y = 0; y < picture.Height(); ++y) {
         std::uint32_t* row = picture.Row(y);
@@ -247,7 +230,7 @@ std::uint8_t CBkImageEx::Opacity() const {
 }
 
 void CBkImageEx::OnPaint(platform::DeviceContext& dc) {
-    DrawStretched(Skin(), dc, m_rect, m_sub, IsDpiScaled(), Opacity());
+    DrawSkin(dc, m_rect, m_sub, Opacity());
     CBkWindow::OnPaint(dc);
 }
 
@@ -275,7 +258,7 @@ void CBkImageEx2::OnPaint(platform::DeviceContext& dc) {
     {
         const platform::DcStateSaver saved(dc);
         ClipToRect(dc, m_rect);
-        DrawStretched(Skin(), dc, PictureRect(), m_sub, IsDpiScaled(), Opacity());
+        DrawSkin(dc, PictureRect(), m_sub, Opacity());
     }
     CBkWindow::OnPaint(dc);
 }
@@ -305,7 +288,7 @@ void CBkImageRotale::OnPaint(platform::DeviceContext& dc) {
             const Point centre{m_rect.left + m_rect.Width() / 2, m_rect.top + m_rect.Height() / 2};
             dc.SetWorldTransform(Compose(dc.WorldTransform(), Rotation(m_angle, centre)));
         }
-        DrawStretched(Skin(), dc, m_rect, m_sub, IsDpiScaled(), m_alpha);
+        DrawSkin(dc, m_rect, m_sub, m_alpha);
     }
     CBkWindow::OnPaint(dc);
 }

@@ -4,28 +4,26 @@
 // or rotated (`imgrotale`). UI thread only.
 #pragma once
 
-#include "ui/bk_skin.h"
-#include "ui/bk_window.h"
+#include "ui/controls/skinned.h"
 
 namespace zeph::ui {
 
 // A skin with a sub-image index. Its size is the skin's (sub-)image, DPI-
 // scaled, unless a 4-value position gives one.
-class CBkSkinPicture : public CBkWindow {
+class CBkSkinPicture : public CBkSkinnedWnd {
   public:
-    using CBkWindow::CBkWindow;
+    using CBkSkinnedWnd::CBkSkinnedWnd;
     AttrResult SetAttribute(std::string_view name, std::string_view value, bool loading) override;
     Size CalcSize(std::optional<Size> box) override;
 
-    const std::string& SkinName() const { return m_skin; }
     int Sub() const { return m_sub; }
 
   protected:
-    CBkSkinBase* Skin() const { return GetSkin(m_skin); }
     // The picture's own size (DPI-scaled), (0, 0) without one.
-    virtual Size PictureSize() const;
+    virtual Size PictureSize() const { return SkinSize(); }
+    // `size` with each dimension the picture has taken from the picture.
+    Size PictureSized(Size size) const;
 
-    std::string m_skin;
     int m_sub = 0;
 };
 

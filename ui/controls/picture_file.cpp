@@ -2,10 +2,8 @@
 #include "ui/controls/picture_file.h"
 
 #include <algorithm>
-#include <span>
 
 #include "base/strings.h"
-#include "platform/drawing/image.h"
 #include "ui/bk_skin.h"
 #include "ui/notation.h"
 #include "ui/system_access.h"
@@ -37,12 +35,7 @@ void CBkStorageImage::OnPaint(platform::DeviceContext& dc) {
     if (m_path.empty()) {
         return;
     }
-    const auto bytes = ReadFileBytes(m_path);
-    if (!bytes) {
-        return;
-    }
-    const auto picture = platform::DecodeImage(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    const auto picture = ReadPictureFile(m_path);
     if (!picture) {
         return;
     }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "base/strings.h"
-#include "platform/drawing/image.h"
 #include "ui/bk_dpi.h"
 #include "ui/bk_font.h"
 #include "ui/controls/control_notify.h"
@@ -265,12 +264,8 @@ std::shared_ptr<const platform::Bitmap> CBkRichText::Picture(const std::string& 
         return it->second;
     }
     std::shared_ptr<const platform::Bitmap> picture;
-    if (auto bytes = ReadFileBytes(Utf8ToUtf16(path))) {
-        auto decoded = platform::DecodeImage(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-        if (decoded) {
-            picture = std::make_shared<const platform::Bitmap>(std::move(*decoded));
-        }
+    if (auto decoded = ReadPictureFile(Utf8ToUtf16(path))) {
+        picture = std::make_shared<const platform::Bitmap>(std::move(*decoded));
     }
     m_pictures.emplace(path, picture);
     return picture;
