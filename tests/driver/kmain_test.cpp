@@ -93,16 +93,6 @@ std::string Document(const std::vector<FileSpec>& files, int trynoId = 716) {
     return xml;
 }
 
-Json::Value Fields(const test::StoredRecord& record) {
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
-                              &value, &errors))
-        << record.fields;
-    return value;
-}
-
 // Table 7988 as (step, result, file index, medium, text).
 struct Step {
     int step = 0;
@@ -153,7 +143,7 @@ class DriverTest : public ::testing::Test {
     std::vector<Step> Steps() const {
         std::vector<Step> steps;
         for (const auto& record : m_server.Records(7988)) {
-            const Json::Value f = Fields(record);
+            const Json::Value f = test::FieldsOf(record);
             steps.push_back(
                 {f[2].asInt(), f[3].asInt(), f[14].asInt(), f[15].asInt(), f[16].asString()});
         }
@@ -172,7 +162,7 @@ class DriverTest : public ::testing::Test {
     std::vector<Condition> Conditions(int code) const {
         std::vector<Condition> conditions;
         for (const auto& record : m_server.Records(4680)) {
-            const Json::Value f = Fields(record);
+            const Json::Value f = test::FieldsOf(record);
             if (f[1].asInt() == code) {
                 conditions.push_back({f[1].asInt(), f[2].asInt(), f[4].asInt(), f[5].asInt()});
             }
@@ -255,8 +245,8 @@ TEST_F(DriverTest, TheSampleChannelInstallsEndToEnd) {
     // The configuration version is the tryno's from the step after matching.
     const auto records = m_server.Records(7988);
     ASSERT_GE(records.size(), 3u);
-    EXPECT_EQ(Fields(records[0])[1].asInt(), 2);
-    EXPECT_EQ(Fields(records[2])[1].asInt(), 1);
+    EXPECT_EQ(test::FieldsOf(records[0])[1].asInt(), 2);
+    EXPECT_EQ(test::FieldsOf(records[2])[1].asInt(), 1);
     // The launch-provenance report went out on its own thread.
     EXPECT_EQ(m_server.Records(3769).size(), 1u);
 
@@ -639,7 +629,7 @@ TEST_F(DriverTest, TheRecommendationPopupDecidesOverItsPackage) {
         const auto status = m_server.Records(5847);
         ASSERT_EQ(status.size(), statusSeen + 2);
         for (size_t i = 0; i < 2; ++i) {
-            const Json::Value f = Fields(status[statusSeen + i]);
+            const Json::Value f = test::FieldsOf(status[statusSeen + i]);
             EXPECT_EQ(f[1].asInt(), 1);
             EXPECT_EQ(f[2].asInt(), c.status[i]);
         }
