@@ -1,7 +1,9 @@
 #include "base/json.h"
 
+#include <array>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "base/numbers.h"
 
@@ -22,42 +24,42 @@ void AppendAscii(std::u16string& out, const char* text) {
     }
 }
 
+// The two-character escapes, read and written alike: the letter after the
+// backslash and the unit it stands for.
+constexpr std::pair<char16_t, char16_t> kEscapes[] = {
+    {u'"', u'"'},  {u'/', u'/'},  {u'\\', u'\\'}, {u'b', u'\b'},
+    {u'f', u'\f'}, {u'n', u'\n'}, {u'r', u'\r'},  {u't', u'\t'},
+};
+
+// kEscapes indexed both ways by ASCII unit; 0 where there is no escape.
+struct EscapeTables {
+    std::array<char16_t, 128> letterOf{};  // unit -> letter
+    std::array<char16_t, 128> unitOf{};    // letter -> unit
+};
+
+constexpr EscapeTables MakeEscapeTables() {
+    EscapeTables tables;
+    for (const auto& [letter, unit] : kEscapes) {
+        tables.letterOf[unit] = letter;
+        tables.unitOf[letter] = unit;
+    }
+    return tables;
+}
+
+constexpr EscapeTables kEscapeTables = MakeEscapeTables();
+
 void WriteQuoted(std::u16string& out, std::u16string_view text) {
     out.push_back(u'"');
     for (char16_t c : text) {
-        switch (c) {
-            case u'\b':
-                out += u"\\b";
-                break;
-            case u'\t':
-                out += u"\\t";
-                break;
-            case u'\n':
-                out += u"\\n";
-                break;
-            case u'\f':
-                out += u"\\f";
-                break;
-            case u'\r':
-                out += u"\\r";
-                break;
-            case u'"':
-                out += u"\\\"";
-                break;
-            case u'/':
-                out += u"\\/";
-                break;
-            case u'\\':
-                out += u"\\\\";
-                break;
-            default:
-                if ((c >= 1 && c <= 31) || (c >= 127 && c <= 255)) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                    AppendAscii(out, escape);
-                } else {
-                    out.push_back(c);
-                }
+        if (c < kEscapeTables.letterOf.size() && kEscapeTables.letterOf[c] != 0) {
+            out.push_back(u'\\');
+            out.push_back(kEscapeTables.letterOf[c]);
+        } else if ((c >= 1 && c <= 31) || (c >= 127 && c <= 255)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+            AppendAscii(out, escape);
+        } else {
+            out.push_back(c);
         }
     }
     out.push_back(u'"');
@@ -111,6 +113,49 @@ class DepthGuard {
   private:
     Reader& m_reader;
 };
+
+// Reads an array or object: its opening character, then items (read by
+// `readItem`, which fails the reader itself) separated by commas up to the
+// closing character. Errors name the first thing that is not as expected.
+template <typename ReadItem>
+int ReadContainer(Reader& reader, char16_t open, char16_t close, ErrorCode openExpected,
+                  ReadItem&& readItem) {
+    DepthGuard guard(reader);
+    reader.SkipWhitespace();
+    if (reader.Peek() != open || reader.AtEnd()) {
+        reader.Fail(openExpected);
+        return 0;
+    }
+    if (guard.TooDeep()) {
+        reader.Fail(ErrorCode::TooDeep);
+        return 0;
+    }
+    ++reader.pos;
+    reader.SkipWhitespace();
+    if (reader.Peek() == close && !reader.AtEnd()) {
+        ++reader.pos;
+        return 1;
+    }
+    for (;;) {
+        if (!readItem()) {
+            return 0;
+        }
+        reader.SkipWhitespace();
+        if (reader.AtEnd()) {
+            reader.Fail(ErrorCode::CommaOrCloseExpected);
+            return 0;
+        }
+        const char16_t c = reader.text[reader.pos++];
+        if (c == close) {
+            return 1;
+        }
+        if (c != u',') {
+            --reader.pos;
+            reader.Fail(ErrorCode::CommaOrCloseExpected);
+            return 0;
+        }
+    }
+}
 
 void AppendSpaces(std::u16string& out, int count) {
     if (count > 0) {
@@ -304,58 +349,33 @@ int ValueString::Read(Reader& reader) {
             return 0;
         }
         const char16_t escape = reader.text[reader.pos];
-        switch (escape) {
-            case u'"':
-                m_text.push_back(u'"');
-                break;
-            case u'/':
-                m_text.push_back(u'/');
-                break;
-            case u'\\':
-                m_text.push_back(u'\\');
-                break;
-            case u'b':
-                m_text.push_back(u'\b');
-                break;
-            case u'f':
-                m_text.push_back(u'\f');
-                break;
-            case u'n':
-                m_text.push_back(u'\n');
-                break;
-            case u'r':
-                m_text.push_back(u'\r');
-                break;
-            case u't':
-                m_text.push_back(u'\t');
-                break;
-            case u'u': {
-                uint32_t unit = 0;
-                for (int k = 1; k <= 4; ++k) {
-                    if (reader.pos + k >= reader.text.size()) {
-                        reader.pos = reader.text.size();
-                        reader.Fail(ErrorCode::StringNotTerminated);
-                        return 0;
-                    }
-                    const int digit = zeph::HexDigitValue(reader.text[reader.pos + k]);
-                    if (digit < 0) {
-                        reader.pos += k;
-                        reader.Fail(ErrorCode::BadEscape);
-                        return 0;
-                    }
-                    unit = (unit << 4) | static_cast<uint32_t>(digit);
+        if (escape == u'u') {
+            uint32_t unit = 0;
+            for (int k = 1; k <= 4; ++k) {
+                if (reader.pos + k >= reader.text.size()) {
+                    reader.pos = reader.text.size();
+                    reader.Fail(ErrorCode::StringNotTerminated);
+                    return 0;
                 }
-                if (unit == 0) {
+                const int digit = zeph::HexDigitValue(reader.text[reader.pos + k]);
+                if (digit < 0) {
+                    reader.pos += k;
                     reader.Fail(ErrorCode::BadEscape);
                     return 0;
                 }
-                m_text.push_back(static_cast<char16_t>(unit));
-                reader.pos += 4;
-                break;
+                unit = (unit << 4) | static_cast<uint32_t>(digit);
             }
-            default:
+            if (unit == 0) {
                 reader.Fail(ErrorCode::BadEscape);
                 return 0;
+            }
+            m_text.push_back(static_cast<char16_t>(unit));
+            reader.pos += 4;
+        } else if (escape < kEscapeTables.unitOf.size() && kEscapeTables.unitOf[escape] != 0) {
+            m_text.push_back(kEscapeTables.unitOf[escape]);
+        } else {
+            reader.Fail(ErrorCode::BadEscape);
+            return 0;
         }
         ++reader.pos;
     }
@@ -381,43 +401,14 @@ Value* ValueArray::ReplaceChild(Value* child, std::unique_ptr<Value> replacement
 }
 
 int ValueArray::Read(Reader& reader) {
-    DepthGuard guard(reader);
-    reader.SkipWhitespace();
-    if (reader.Peek() != u'[' || reader.AtEnd()) {
-        reader.Fail(ErrorCode::BracketExpected);
-        return 0;
-    }
-    if (guard.TooDeep()) {
-        reader.Fail(ErrorCode::TooDeep);
-        return 0;
-    }
-    ++reader.pos;
-    reader.SkipWhitespace();
-    if (reader.Peek() == u']' && !reader.AtEnd()) {
-        ++reader.pos;
-        return 1;
-    }
-    for (;;) {
+    return ReadContainer(reader, u'[', u']', ErrorCode::BracketExpected, [&] {
         std::unique_ptr<Value> item = ReadNestedValue(reader);
         if (!item) {
-            return 0;
+            return false;
         }
         Append(std::move(item));
-        reader.SkipWhitespace();
-        if (reader.AtEnd()) {
-            reader.Fail(ErrorCode::CommaOrCloseExpected);
-            return 0;
-        }
-        const char16_t c = reader.text[reader.pos++];
-        if (c == u']') {
-            return 1;
-        }
-        if (c != u',') {
-            --reader.pos;
-            reader.Fail(ErrorCode::CommaOrCloseExpected);
-            return 0;
-        }
-    }
+        return true;
+    });
 }
 
 void ValueArray::Write(std::u16string& out, Layout layout, int indent, int step) const {
@@ -476,53 +467,24 @@ Value* ValueObject::ReplaceChild(Value* child, std::unique_ptr<Value> replacemen
 }
 
 int ValueObject::Read(Reader& reader) {
-    DepthGuard guard(reader);
-    reader.SkipWhitespace();
-    if (reader.Peek() != u'{' || reader.AtEnd()) {
-        reader.Fail(ErrorCode::BraceExpected);
-        return 0;
-    }
-    if (guard.TooDeep()) {
-        reader.Fail(ErrorCode::TooDeep);
-        return 0;
-    }
-    ++reader.pos;
-    reader.SkipWhitespace();
-    if (reader.Peek() == u'}' && !reader.AtEnd()) {
-        ++reader.pos;
-        return 1;
-    }
-    for (;;) {
+    return ReadContainer(reader, u'{', u'}', ErrorCode::BraceExpected, [&] {
         ValueString key;
         if (!key.Read(reader)) {
-            return 0;
+            return false;
         }
         reader.SkipWhitespace();
         if (reader.Peek() != u':' || reader.AtEnd()) {
             reader.Fail(ErrorCode::ColonExpected);
-            return 0;
+            return false;
         }
         ++reader.pos;
         std::unique_ptr<Value> value = ReadNestedValue(reader);
         if (!value) {
-            return 0;
+            return false;
         }
         Set(std::move(key.m_text), std::move(value));
-        reader.SkipWhitespace();
-        if (reader.AtEnd()) {
-            reader.Fail(ErrorCode::CommaOrCloseExpected);
-            return 0;
-        }
-        const char16_t c = reader.text[reader.pos++];
-        if (c == u'}') {
-            return 1;
-        }
-        if (c != u',') {
-            --reader.pos;
-            reader.Fail(ErrorCode::CommaOrCloseExpected);
-            return 0;
-        }
-    }
+        return true;
+    });
 }
 
 void ValueObject::Write(std::u16string& out, Layout layout, int indent, int step) const {

@@ -20,16 +20,6 @@
 
 namespace zeph::test {
 
-inline Json::Value FieldsOf(const StoredRecord& record) {
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
-                              &value, &errors))
-        << record.fields;
-    return value;
-}
-
 // Start-up's screen steps with the real partner screen and message boxes;
 // the main window is only recorded (with the scene it would run in).
 class PartnerFlowScreens : public IInstallerScreens {

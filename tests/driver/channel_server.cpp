@@ -15,6 +15,16 @@ namespace zeph::test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+Json::Value FieldsOf(const StoredRecord& record) {
+    Json::Value value;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
+                              &value, &errors))
+        << record.fields;
+    return value;
+}
+
 fs::path RepoRoot() {
     return DataDir().parent_path().parent_path();
 }
@@ -62,6 +72,15 @@ ChannelServerProcess::~ChannelServerProcess() {
 
 void ChannelServerProcess::WriteFile(const std::string& relative, const std::string& bytes) const {
     m_dir.Write("channel/" + relative, bytes);
+}
+
+void ChannelServerProcess::ReplaceInFile(const std::string& relative, const std::string& from,
+                                         const std::string& to) const {
+    std::string bytes = ReadFile(m_channel / relative);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, from.size(), to);
+    WriteFile(relative, bytes);
 }
 
 std::vector<StoredRecord> ChannelServerProcess::Records(int tableNo) const {

@@ -3,6 +3,8 @@
 // process-wide endpoint table points at it while the object lives.
 #pragma once
 
+#include <json/json.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +24,9 @@ struct StoredRecord {
     int tableNo = 0;
     std::string fields;
 };
+
+// A record's fields as JSON; text that does not parse fails the test.
+Json::Value FieldsOf(const StoredRecord& record);
 
 class ChannelServerProcess {
   public:
@@ -44,6 +49,10 @@ class ChannelServerProcess {
     // while the server runs.
     const std::filesystem::path& Channel() const { return m_channel; }
     void WriteFile(const std::string& relative, const std::string& bytes) const;
+    // Replaces the first `from` in a channel file by `to`; a file without
+    // `from` fails the test.
+    void ReplaceInFile(const std::string& relative, const std::string& from,
+                       const std::string& to) const;
 
     std::vector<StoredRecord> Records(int tableNo) const;
     // Requests of the access log whose request line holds `text`.

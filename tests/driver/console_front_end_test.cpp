@@ -98,11 +98,8 @@ TEST_F(ConsoleFrontEndTest, FailuresEndOnTheirPage) {
 }
 
 TEST_F(ConsoleFrontEndTest, ThePopupGetsThePresetAnswer) {
-    std::string document = test::ReadFile(m_server.Channel() / "seminstall/222/716.xml");
-    const size_t at = document.find("showpop=\"0\"");
-    ASSERT_NE(at, std::string::npos);
-    document.replace(at, 11, "showpop=\"1\"");
-    m_server.WriteFile("seminstall/222/716.xml", document);
+    ASSERT_NO_FATAL_FAILURE(
+        m_server.ReplaceInFile("seminstall/222/716.xml", "showpop=\"0\"", "showpop=\"1\""));
     for (const auto& [answer, word, started] :
          {std::tuple{IRecommendPopup::kAccepted, "accepted", true},
           std::tuple{IRecommendPopup::kTimedOut, "timed out", false}}) {

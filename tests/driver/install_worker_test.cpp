@@ -85,11 +85,7 @@ class InstallWorkerTest : public ::testing::Test {
 
     // The sample channel's document with its text replaced.
     void ChangeDocument(const std::string& from, const std::string& to) {
-        std::string document = test::ReadFile(m_server.Channel() / "seminstall/222/716.xml");
-        const size_t at = document.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        document.replace(at, from.size(), to);
-        m_server.WriteFile("seminstall/222/716.xml", document);
+        m_server.ReplaceInFile("seminstall/222/716.xml", from, to);
     }
 
     // Runs the worker on its thread as the window does and returns the calls.

@@ -93,16 +93,6 @@ std::string Document(const std::vector<FileSpec>& files, int trynoId = 716) {
     return xml;
 }
 
-Json::Value Fields(const test::StoredRecord& record) {
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
-                              &value, &errors))
-        << record.fields;
-    return value;
-}
-
 // Table 7988 as (step, result, file index, medium, text).
 struct Step {
     int step = 0;
@@ -153,7 +143,7 @@ class DriverTest : public ::testing::Test {
     std::vector<Step> Steps() const {
         std::vector<Step> steps;
         for (const auto& record : m_server.Records(7988)) {
-            const Json::Value f = Fields(record);
+            const Json::Value f = test::FieldsOf(record);
             steps.push_back(
                 {f[2].asInt(), f[3].asInt(), f[14].asInt(), f[15].asInt(), f[16].asString()});
         }
@@ -172,7 +162,7 @@ class DriverTest : public ::testing::Test {
     std::vector<Condition> Conditions(int code) const {
         std::vector<Condition> conditions;
         for (const auto& record : m_server.Records(4680)) {
-            const Json::Value f = Fields(record);
+            const Json::Value f = test::FieldsOf(record);
             if (f[1].asInt() == code) {
                 conditions.push_back({f[1].asInt(), f[2].asInt(), f[4].asInt(), f[5].asInt()});
             }
@@ -197,6 +187,20 @@ class DriverTest : public ::testing::Test {
         std::string relative = U8(Temp().substr(3));
         std::replace(relative.begin(), relative.end(), '\\', '/');
         return m_profile.DriveC() / relative;
+    }
+
+    // Init, one run of `actions` and Uninit: the run's result. A failed
+    // Init fails the test and gives -1.
+    int32_t RunOnce(KMain& driver, int32_t actions) {
+        const int32_t init = driver.Init(222, 716);
+        EXPECT_EQ(init, 0);
+        const int32_t result = init == 0 ? driver.RunDetector(actions) : -1;
+        driver.Uninit();
+        return result;
+    }
+    int32_t RunOnce(int32_t actions) {
+        KMain driver(1);
+        return RunOnce(driver, actions);
     }
 
     // The window's worker: Init, bits 1 and 2, then 4 and 8 (or only 8).
@@ -255,8 +259,8 @@ TEST_F(DriverTest, TheSampleChannelInstallsEndToEnd) {
     // The configuration version is the tryno's from the step after matching.
     const auto records = m_server.Records(7988);
     ASSERT_GE(records.size(), 3u);
-    EXPECT_EQ(Fields(records[0])[1].asInt(), 2);
-    EXPECT_EQ(Fields(records[2])[1].asInt(), 1);
+    EXPECT_EQ(test::FieldsOf(records[0])[1].asInt(), 2);
+    EXPECT_EQ(test::FieldsOf(records[2])[1].asInt(), 1);
     // The launch-provenance report went out on its own thread.
     EXPECT_EQ(m_server.Records(3769).size(), 1u);
 
@@ -269,10 +273,7 @@ TEST_F(DriverTest, AFileThatFailsDoesNotStopTheNext) {
     FileSpec missing = Core();
     missing.url = "{server}/sem/installer/missing.exe";
     ServeDocument({missing, Guard()});
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionDownload), 0);
-    driver.Uninit();
+    EXPECT_EQ(RunOnce(kActionDownload), 0);
 
     const std::vector<Step> expected = {
         {30, 0, 0, 0, ""},
@@ -286,17 +287,9 @@ TEST_F(DriverTest, AFileThatFailsDoesNotStopTheNext) {
 }
 
 TEST_F(DriverTest, APackageStillPresentIsNotDownloadedAgain) {
-    {
-        KMain first(1);
-        ASSERT_EQ(first.Init(222, 716), 0);
-        ASSERT_EQ(first.RunDetector(kActionDownload), 0);
-        first.Uninit();
-    }
+    ASSERT_EQ(RunOnce(kActionDownload), 0);
     ASSERT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_core.exe"), 1u);
-    KMain second(1);
-    ASSERT_EQ(second.Init(222, 716), 0);
-    EXPECT_EQ(second.RunDetector(kActionDownload), 0);
-    second.Uninit();
+    EXPECT_EQ(RunOnce(kActionDownload), 0);
     EXPECT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_core.exe"), 1u);
     EXPECT_EQ(m_server.CountRequests("GET /sem/installer/ZephSetup_guard.exe"), 1u);
     const std::vector<Step> expected = {
@@ -343,26 +336,15 @@ TEST_F(DriverTest, OnlyDigestFailuresEndTheRunBeforeLoading) {
     FileSpec wrong = Core();
     wrong.md5 = "00000000000000000000000000000000";
     ServeDocument({wrong});
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify | kActionLoad),
+    EXPECT_EQ(RunOnce(kActionDownload | kActionVerify | kActionLoad),
               ToInt(DriverResult::Md5Mismatch));
-    driver.Uninit();
     EXPECT_TRUE(Steps({50, 51}).empty());
 }
 
 TEST_F(DriverTest, RunDetector6StartsAtTheDigestPhase) {
-    {
-        KMain first(1);
-        ASSERT_EQ(first.Init(222, 716), 0);
-        ASSERT_EQ(first.RunDetector(kActionDownload), 0);
-        first.Uninit();
-    }
+    ASSERT_EQ(RunOnce(kActionDownload), 0);
     const size_t before = Steps().size();
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionVerify | kActionLoad), 0);
-    driver.Uninit();
+    EXPECT_EQ(RunOnce(kActionVerify | kActionLoad), 0);
     std::vector<Step> after = Steps();
     after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
     const std::vector<Step> expected = {{0, 0, 0, 0, ""},  {11, 0, 0, 0, ""}, {40, 0, 0, 0, ""},
@@ -440,10 +422,7 @@ TEST_F(DriverTest, AFailingFileConditionIsReportedWithItsItem) {
     FileSpec refused = Core();
     refused.extra = "condition=\"~1\"";  // the suite is not installed: item 1 holds
     ServeDocument({refused, Guard()});
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionDownload), 0);
-    driver.Uninit();
+    EXPECT_EQ(RunOnce(kActionDownload), 0);
     const std::vector<Step> steps = Steps({31});
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(steps[0].result, 200);
@@ -516,10 +495,7 @@ TEST_F(SlowHostTest, ATimeOutIsRetriedByTheResumableDownloadWhenTheProbeAnswers)
     document.replace(document.find("downloadtime=\"300\" "), 19, "");
     m_server.WriteFile("seminstall/222/716.xml", document);
 
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
-    driver.Uninit();
+    EXPECT_EQ(RunOnce(kActionDownload | kActionVerify), 0);
     EXPECT_EQ(Conditions(40), (std::vector<Condition>{{40, 1, 28, 1}}));
     EXPECT_EQ(Steps({31, 41}), (std::vector<Step>{{31, 0, 1, 0, ""}, {41, 0, 1, 0, ""}}));
     // The resumable downloader learned the length with its own request.
@@ -587,9 +563,7 @@ TEST_F(DriverTest, TheWindowHearsOfEachFileBeforeItsDownload) {
     RecordingWindow window;
     KMain driver(1);
     driver.SetWindow(&window);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    ASSERT_EQ(driver.RunDetector(kActionDownload), 0);
-    driver.Uninit();
+    ASSERT_EQ(RunOnce(driver, kActionDownload), 0);
     EXPECT_EQ(window.notes, (std::vector<std::string>{"1007 组件", "1000 5", "1001 2", "1002 0"}));
 
     // Not for other sources or scenes.
@@ -600,9 +574,7 @@ TEST_F(DriverTest, TheWindowHearsOfEachFileBeforeItsDownload) {
         window.notes.clear();
         KMain again(1);
         again.SetWindow(&window);
-        ASSERT_EQ(again.Init(222, 716), 0);
-        again.RunDetector(kActionDownload);
-        again.Uninit();
+        RunOnce(again, kActionDownload);
         EXPECT_TRUE(window.notes.empty()) << source << " " << scene;
     }
 }
@@ -629,9 +601,7 @@ TEST_F(DriverTest, TheRecommendationPopupDecidesOverItsPackage) {
         window.answer = c.answer;
         KMain driver(1);
         driver.SetRecommendPopup(&window);
-        ASSERT_EQ(driver.Init(222, 716), 0);
-        ASSERT_EQ(driver.RunDetector(kActionDownload | kActionVerify | kActionLoad), 0);
-        driver.Uninit();
+        ASSERT_EQ(RunOnce(driver, kActionDownload | kActionVerify | kActionLoad), 0);
         EXPECT_EQ(window.popups, (std::vector<std::string>{"立即体验"}));
         EXPECT_TRUE(window.pictureExisted);
         EXPECT_EQ(Flags().delayedDownload, c.answer == IRecommendPopup::kAccepted);
@@ -639,7 +609,7 @@ TEST_F(DriverTest, TheRecommendationPopupDecidesOverItsPackage) {
         const auto status = m_server.Records(5847);
         ASSERT_EQ(status.size(), statusSeen + 2);
         for (size_t i = 0; i < 2; ++i) {
-            const Json::Value f = Fields(status[statusSeen + i]);
+            const Json::Value f = test::FieldsOf(status[statusSeen + i]);
             EXPECT_EQ(f[1].asInt(), 1);
             EXPECT_EQ(f[2].asInt(), c.status[i]);
         }
@@ -654,9 +624,7 @@ TEST_F(DriverTest, TheRecommendationPopupDecidesOverItsPackage) {
         RecordingWindow window;
         KMain driver(1);
         driver.SetRecommendPopup(&window);
-        ASSERT_EQ(driver.Init(222, 716), 0);
-        ASSERT_EQ(driver.RunDetector(kActionLoad), 0);
-        driver.Uninit();
+        ASSERT_EQ(RunOnce(driver, kActionLoad), 0);
         EXPECT_TRUE(window.popups.empty()) << why;
         EXPECT_EQ(PackageLines(2).size(), 2u) << why;
     }
@@ -693,11 +661,8 @@ TEST_F(DriverTest, APortalPageInsteadOfThePackageFailsItsCheckWithTheCause) {
     FileSpec portal = Core();
     portal.url = "{server}/portal/login.html";
     ServeDocument({portal});
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify | kActionLoad),
+    EXPECT_EQ(RunOnce(kActionDownload | kActionVerify | kActionLoad),
               ToInt(DriverResult::Md5Mismatch));
-    driver.Uninit();
     const std::string log = test::ReadFile(HostTemp() / "vudaz.log");
     EXPECT_NE(log.find("/portal/login.html: the answer is a web page: status 200, Content-Type "
                        "text/html; charset=utf-8, 106 bytes, starting \"<!DOCTYPE html><html>"),
@@ -826,10 +791,7 @@ class ThaiUserTest : public DriverTest {
 
 TEST_F(ThaiUserTest, APackageFolderTheCodePageCannotWriteIsStillThatFolder) {
     ASSERT_NE(Temp().find(u"สมชาย"), std::u16string::npos) << U8(Temp());
-    KMain driver(1);
-    ASSERT_EQ(driver.Init(222, 716), 0);
-    EXPECT_EQ(driver.RunDetector(kActionDownload | kActionVerify), 0);
-    driver.Uninit();
+    EXPECT_EQ(RunOnce(kActionDownload | kActionVerify), 0);
     EXPECT_TRUE(fs::exists(HostTemp() / "ZephSetup/ZephSetup_core.exe"));
     EXPECT_EQ(ReadPackagePathMemo(222, 716, 1).value_or(u""),
               Temp() + u"\\ZephSetup\\ZephSetup_core.exe");

@@ -25,45 +25,55 @@ std::u16string Url(const LoopbackServer& server, std::string_view path) {
     return U16(server.Url(path));
 }
 
+// The package at /pkg.exe of a loopback server, and a profile of the
+// test's own to download it into (at pkg.exe unless a test names a path).
+struct ServedPackage {
+    ServedPackage() { server.ServeBytes("/pkg.exe", content); }
+
+    std::u16string PackageUrl() const { return Url(server, "/pkg.exe"); }
+    std::u16string Target() const { return profile.Win("pkg.exe"); }
+    std::string Downloaded() const { return test::ReadFile(profile.Host("pkg.exe")); }
+    DownloadCode DownloadWith(KCurlDownloader downloader, int& result,
+                              IDownloadCallback* callback = nullptr) const {
+        return downloader.Download(PackageUrl(), Target(), result, callback);
+    }
+
+    const std::string content = PatternBytes(kSize);
+    ScopedProfile profile;
+    LoopbackServer server;
+};
+
 // ---- DownloadUrlToFile ------------------------------------------------------
 
 TEST(DownloadUrlToFile, WritesTheFileAndReportsProgressWithTheProbedLength) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
+    ServedPackage p;
     RecordingCallback callback;
     int aux = -1;
     // The folders of the path do not exist yet.
-    EXPECT_EQ(
-        DownloadUrlToFile(Url(server, "/pkg.exe"), profile.Win("a\\b\\pkg.exe"), aux, &callback, 0),
-        DownloadCode::Ok);
+    EXPECT_EQ(DownloadUrlToFile(p.PackageUrl(), p.profile.Win("a\\b\\pkg.exe"), aux, &callback, 0),
+              DownloadCode::Ok);
     EXPECT_EQ(aux, 0);
-    EXPECT_EQ(test::ReadFile(profile.Host("a/b/pkg.exe")), content);
+    EXPECT_EQ(test::ReadFile(p.profile.Host("a/b/pkg.exe")), p.content);
     ASSERT_FALSE(callback.calls.empty());
     for (const auto& call : callback.calls) {
         EXPECT_EQ(call.totalLength, static_cast<int32_t>(kSize));
         EXPECT_EQ(call.reserved, 0);
     }
     EXPECT_DOUBLE_EQ(callback.calls.back().fraction, 1.0);
-    EXPECT_EQ(server.Count("/pkg.exe", "HEAD"), 1u);
-    EXPECT_EQ(server.Count("/pkg.exe", "GET"), 1u);
-    const auto get = server.Requests("/pkg.exe").back();
+    EXPECT_EQ(p.server.Count("/pkg.exe", "HEAD"), 1u);
+    EXPECT_EQ(p.server.Count("/pkg.exe", "GET"), 1u);
+    const auto get = p.server.Requests("/pkg.exe").back();
     EXPECT_EQ(get.Header("User-Agent"), "Mozilla/4.0");
     EXPECT_EQ(get.Header("Content-Type"), "application/octet-stream");
 }
 
 TEST(DownloadUrlToFile, HeadWithoutLengthStillDownloadsWithLengthZero) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
-    server.AddFault("/pkg.exe", {.method = "HEAD", .omitLength = true});
+    ServedPackage p;
+    p.server.AddFault("/pkg.exe", {.method = "HEAD", .omitLength = true});
     RecordingCallback callback;
     int aux = -1;
-    EXPECT_EQ(DownloadUrlToFile(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), aux, &callback, 0),
-              DownloadCode::Ok);
-    EXPECT_EQ(test::ReadFile(profile.Host("pkg.exe")), content);
+    EXPECT_EQ(DownloadUrlToFile(p.PackageUrl(), p.Target(), aux, &callback, 0), DownloadCode::Ok);
+    EXPECT_EQ(p.Downloaded(), p.content);
     ASSERT_FALSE(callback.calls.empty());
     for (const auto& call : callback.calls) {
         EXPECT_EQ(call.totalLength, 0);
@@ -83,7 +93,6 @@ TEST(DownloadUrlToFile, ReplacesAnEarlierFileAndFollowsRedirects) {
 }
 
 TEST(DownloadUrlToFile, AFailureLeavesNoFileAndHandsBackItsCause) {
-    const std::string content = PatternBytes(kSize);
     const struct {
         const char* name;
         Fault fault;
@@ -104,36 +113,39 @@ TEST(DownloadUrlToFile, AFailureLeavesNoFileAndHandsBackItsCause) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedProfile profile;
-        LoopbackServer server;
-        server.ServeBytes("/pkg.exe", content);
-        server.AddFault("/pkg.exe", c.fault);
+        ServedPackage p;
+        p.server.AddFault("/pkg.exe", c.fault);
         // An earlier file at the path goes too.
-        std::ofstream(profile.Host("pkg.exe")) << "earlier";
+        std::ofstream(p.profile.Host("pkg.exe")) << "earlier";
         int aux = -1;
-        EXPECT_EQ(DownloadUrlToFile(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), aux, nullptr,
-                                    c.timeoutSeconds),
+        EXPECT_EQ(DownloadUrlToFile(p.PackageUrl(), p.Target(), aux, nullptr, c.timeoutSeconds),
                   DownloadCode::RequestFailed);
         EXPECT_EQ(aux, c.aux);
-        EXPECT_FALSE(std::filesystem::exists(profile.Host("pkg.exe")));
+        EXPECT_FALSE(std::filesystem::exists(p.profile.Host("pkg.exe")));
     }
 }
 
-TEST(DownloadUrlToFile, TheCancelFlagAbortsTheTransfer) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    server.ServeBytes("/pkg.exe", PatternBytes(kSize));
-    // A slow link, so that the transfer is surely under way when it is asked.
-    server.AddFault("/pkg.exe", {.method = "GET", .trickleBytes = 10000, .trickleInterval = 20ms});
+// The package on a slow link, so that a transfer is surely under way when
+// the progress callback finds its cancel flag, which is already set.
+struct CancelledSlowDownload : ServedPackage {
+    CancelledSlowDownload() {
+        server.AddFault("/pkg.exe",
+                        {.method = "GET", .trickleBytes = 10000, .trickleInterval = 20ms});
+    }
+
     test::RecordingPoster poster;
     std::atomic<int32_t> cancel{1};
-    KDowloadCallback callback(poster, 7, 1127, &cancel, KDowloadCallback::Suite::NotInstalled);
+    KDowloadCallback callback{poster, 7, 1127, &cancel, KDowloadCallback::Suite::NotInstalled};
+};
+
+TEST(DownloadUrlToFile, TheCancelFlagAbortsTheTransfer) {
+    CancelledSlowDownload d;
     int aux = -1;
-    EXPECT_EQ(DownloadUrlToFile(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), aux, &callback, 0),
+    EXPECT_EQ(DownloadUrlToFile(d.PackageUrl(), d.Target(), aux, &d.callback, 0),
               DownloadCode::RequestFailed);
     EXPECT_EQ(aux, CURLE_ABORTED_BY_CALLBACK);
-    EXPECT_FALSE(std::filesystem::exists(profile.Host("pkg.exe")));
-    EXPECT_TRUE(poster.posted.empty());
+    EXPECT_FALSE(std::filesystem::exists(d.profile.Host("pkg.exe")));
+    EXPECT_TRUE(d.poster.posted.empty());
 }
 
 TEST(DownloadUrlToFile, ArgumentsAndUnwritablePaths) {
@@ -225,18 +237,15 @@ DownloadLimits QuickLimits(int attempts = 605) {
 }
 
 TEST(KCurlDownloader, DownloadsAndLogsItsSteps) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
+    ServedPackage p;
     test::LogCapture log;
     RecordingCallback callback;
     int result = -1;
-    EXPECT_EQ(KCurlDownloader().Download(Url(server, "/pkg.exe"), profile.Win("d\\pkg.exe"), result,
-                                         &callback),
-              DownloadCode::Ok);
+    EXPECT_EQ(
+        KCurlDownloader().Download(p.PackageUrl(), p.profile.Win("d\\pkg.exe"), result, &callback),
+        DownloadCode::Ok);
     EXPECT_EQ(result, 200);
-    EXPECT_EQ(test::ReadFile(profile.Host("d/pkg.exe")), content);
+    EXPECT_EQ(test::ReadFile(p.profile.Host("d/pkg.exe")), p.content);
     EXPECT_EQ(
         log.Lines(),
         (std::vector<std::string>{
@@ -276,35 +285,26 @@ TEST(KCurlDownloader, FollowsRedirectsWithinABound) {
 }
 
 TEST(KCurlDownloader, HeadWithoutLengthFailsBeforeAnyGet) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    server.ServeBytes("/pkg.exe", PatternBytes(kSize));
-    server.AddFault("/pkg.exe", {.method = "HEAD", .omitLength = true});
+    ServedPackage p;
+    p.server.AddFault("/pkg.exe", {.method = "HEAD", .omitLength = true});
     test::LogCapture log;
     int result = -1;
-    EXPECT_EQ(KCurlDownloader().Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result,
-                                         nullptr),
-              DownloadCode::NoContentLength);
-    EXPECT_EQ(server.Count("/pkg.exe", "GET"), 0u);
+    EXPECT_EQ(p.DownloadWith(KCurlDownloader(), result), DownloadCode::NoContentLength);
+    EXPECT_EQ(p.server.Count("/pkg.exe", "GET"), 0u);
     EXPECT_TRUE(log.Contains("DownloadControl GetDownloadFileLength Failure"));
-    EXPECT_FALSE(std::filesystem::exists(profile.Host("pkg.exe")));
+    EXPECT_FALSE(std::filesystem::exists(p.profile.Host("pkg.exe")));
 }
 
 TEST(KCurlDownloader, ResumesAfterATimeOutAtOnce) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
-    server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .stallAfter = 100000});
+    ServedPackage p;
+    p.server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .stallAfter = 100000});
     test::LogCapture log;
     RecordingCallback callback;
     int result = -1;
-    EXPECT_EQ(KCurlDownloader(QuickLimits())
-                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, &callback),
-              DownloadCode::Ok);
-    EXPECT_EQ(test::ReadFile(profile.Host("pkg.exe")), content);
+    EXPECT_EQ(p.DownloadWith(KCurlDownloader(QuickLimits()), result, &callback), DownloadCode::Ok);
+    EXPECT_EQ(p.Downloaded(), p.content);
     EXPECT_TRUE(g_pauses.empty()) << "a time-out is retried at once";
-    const auto gets = server.Requests("/pkg.exe");
+    const auto gets = p.server.Requests("/pkg.exe");
     ASSERT_EQ(gets.size(), 3u);  // HEAD, the stalled GET, the resumed GET
     EXPECT_FALSE(gets[1].HasHeader("Range"));
     EXPECT_EQ(gets[2].Header("Range"), "bytes=100000-");
@@ -324,87 +324,62 @@ TEST(KCurlDownloader, ResumesAfterATimeOutAtOnce) {
 }
 
 TEST(KCurlDownloader, OtherFailuresWaitBeforeTheNextAttempt) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
-    server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .resetAfter = 100000});
-    server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .status = 503});
+    ServedPackage p;
+    p.server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .resetAfter = 100000});
+    p.server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .status = 503});
     int result = -1;
-    EXPECT_EQ(KCurlDownloader(QuickLimits())
-                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, nullptr),
-              DownloadCode::Ok);
+    EXPECT_EQ(p.DownloadWith(KCurlDownloader(QuickLimits()), result), DownloadCode::Ok);
     EXPECT_EQ(g_pauses, (std::vector<uint32_t>{500, 500}));
     // The 503 page between the attempts is not written into the file.
-    EXPECT_EQ(test::ReadFile(profile.Host("pkg.exe")), content);
+    EXPECT_EQ(p.Downloaded(), p.content);
 }
 
 TEST(KCurlDownloader, AServerThatIgnoresRangesCountsAsSuccess) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
-    server.AddFault(
+    ServedPackage p;
+    p.server.AddFault(
         "/pkg.exe",
         {.times = 1, .method = "GET", .range = test::RangeMode::Ignore, .stallAfter = 100000});
-    server.AddFault("/pkg.exe", {.method = "GET", .range = test::RangeMode::Ignore});
+    p.server.AddFault("/pkg.exe", {.method = "GET", .range = test::RangeMode::Ignore});
     int result = -1;
-    EXPECT_EQ(KCurlDownloader(QuickLimits())
-                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, nullptr),
-              DownloadCode::Ok);
+    EXPECT_EQ(p.DownloadWith(KCurlDownloader(QuickLimits()), result), DownloadCode::Ok);
     EXPECT_EQ(result, 200);
     // The resumed request got the whole file again; it starts over.
-    EXPECT_EQ(test::ReadFile(profile.Host("pkg.exe")), content);
+    EXPECT_EQ(p.Downloaded(), p.content);
 }
 
 TEST(KCurlDownloader, AFileWholeBeforeTheFailureIsDone) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    const std::string content = PatternBytes(kSize);
-    server.ServeBytes("/pkg.exe", content);
+    ServedPackage p;
     // Every byte arrives, then the connection closes short of the length claimed.
-    server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .declaredLength = kSize + 1});
+    p.server.AddFault("/pkg.exe", {.times = 1, .method = "GET", .declaredLength = kSize + 1});
     int result = -1;
-    EXPECT_EQ(KCurlDownloader(QuickLimits())
-                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, nullptr),
-              DownloadCode::Ok);
-    EXPECT_EQ(test::ReadFile(profile.Host("pkg.exe")), content);
+    EXPECT_EQ(p.DownloadWith(KCurlDownloader(QuickLimits()), result), DownloadCode::Ok);
+    EXPECT_EQ(p.Downloaded(), p.content);
 }
 
 TEST(KCurlDownloader, GivesUpAfterTheLastAttemptAndKeepsWhatItHas) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    server.ServeBytes("/pkg.exe", PatternBytes(kSize));
-    server.AddFault("/pkg.exe", {.method = "GET", .status = 500});
+    ServedPackage p;
+    p.server.AddFault("/pkg.exe", {.method = "GET", .status = 500});
     test::LogCapture log;
     int result = -1;
-    EXPECT_EQ(KCurlDownloader(QuickLimits(3))
-                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, nullptr),
+    EXPECT_EQ(p.DownloadWith(KCurlDownloader(QuickLimits(3)), result),
               DownloadCode::AttemptsExhausted);
     EXPECT_EQ(result, 500);
-    EXPECT_EQ(server.Count("/pkg.exe", "GET"), 3u);
+    EXPECT_EQ(p.server.Count("/pkg.exe", "GET"), 3u);
     EXPECT_EQ(g_pauses.size(), 2u) << "no pause after the last attempt";
     EXPECT_TRUE(log.Contains("DownloadControl -- End HRESULT = 259, Count = 4"));
-    EXPECT_TRUE(std::filesystem::exists(profile.Host("pkg.exe")));
+    EXPECT_TRUE(std::filesystem::exists(p.profile.Host("pkg.exe")));
 }
 
 TEST(KCurlDownloader, TheCancelFlagStopsTheAttempts) {
-    ScopedProfile profile;
-    LoopbackServer server;
-    server.ServeBytes("/pkg.exe", PatternBytes(kSize));
-    server.AddFault("/pkg.exe", {.method = "GET", .trickleBytes = 10000, .trickleInterval = 20ms});
-    test::RecordingPoster poster;
-    std::atomic<int32_t> cancel{1};
-    KDowloadCallback callback(poster, 7, 1127, &cancel, KDowloadCallback::Suite::NotInstalled);
+    CancelledSlowDownload d;
     test::LogCapture log;
     int result = -1;
-    EXPECT_EQ(KCurlDownloader(QuickLimits())
-                  .Download(Url(server, "/pkg.exe"), profile.Win("pkg.exe"), result, &callback),
+    EXPECT_EQ(d.DownloadWith(KCurlDownloader(QuickLimits()), result, &d.callback),
               DownloadCode::AttemptsExhausted);
     EXPECT_EQ(result, CURLE_ABORTED_BY_CALLBACK);
     // One attempt, aborted at its first progress call, and no second one.
     EXPECT_TRUE(log.Contains("DownloadControl -- End HRESULT = 259, Count = 1"));
-    EXPECT_LE(server.Count("/pkg.exe", "GET"), 1u);
+    EXPECT_LE(d.server.Count("/pkg.exe", "GET"), 1u);
     EXPECT_TRUE(g_pauses.empty());
 }
 

@@ -7,17 +7,8 @@
 namespace zeph::platform {
 namespace {
 
-std::string Utf16Bytes(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 std::string Sz(std::u16string_view text) {
-    return Utf16Bytes(text) + std::string(2, '\0');
+    return Utf16LeBytes(text) + std::string(2, '\0');
 }
 
 TEST(RegText, ReadsEveryValueForm) {
@@ -76,7 +67,7 @@ TEST(RegText, ReadsUtf16WithBom) {
         u"\"名前\"=\"値\"\r\n";
     std::vector<RegTextKey> keys;
     RegTextError error;
-    ASSERT_TRUE(ParseRegText("\xFF\xFE" + Utf16Bytes(text), keys, error)) << error.message;
+    ASSERT_TRUE(ParseRegText("\xFF\xFE" + Utf16LeBytes(text), keys, error)) << error.message;
     ASSERT_EQ(keys.size(), 1u);
     ASSERT_EQ(keys[0].values.size(), 1u);
     EXPECT_EQ(keys[0].values[0].name, u"名前");
@@ -122,8 +113,8 @@ TEST(RegText, WrittenTextReadsBackUnchanged) {
     } values[] = {
         {u"plain", RegType::Sz, Sz(u"C:\\dir \"quoted\"")},
         {u"", RegType::Sz, Sz(u"default")},
-        {u"newline", RegType::Sz, Sz(u"two\nlines")},        // written as hex(1)
-        {u"unterminated", RegType::Sz, Utf16Bytes(u"abc")},  // written as hex(1)
+        {u"newline", RegType::Sz, Sz(u"two\nlines")},          // written as hex(1)
+        {u"unterminated", RegType::Sz, Utf16LeBytes(u"abc")},  // written as hex(1)
         {u"number", RegType::Dword, std::string("\x78\x56\x34\x12", 4)},
         {u"short dword", RegType::Dword, std::string("\x01", 1)},
         {u"multi", RegType::MultiSz, Sz(u"a") + Sz(u"b") + std::string(2, '\0')},

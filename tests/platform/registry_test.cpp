@@ -14,15 +14,6 @@ namespace {
 
 using zeph::test::ProfileFixture;
 
-std::string Utf16Bytes(std::u16string_view text) {
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
-}
-
 TEST(Registry, KeysIgnoreCaseAndKeepTheirCase) {
     ProfileFixture profile;
     RegKey key;
@@ -260,7 +251,7 @@ TEST(Registry, WritesNeedWriteAccessAndLand) {
     ASSERT_EQ(fresh.EnumValues(values), WinError::Success);
     ASSERT_EQ(values.size(), 4u);
     EXPECT_EQ(values[0].name, u"q");  // creation order
-    EXPECT_EQ(values[1].data, Utf16Bytes(std::u16string(u"one\0two\0\0", 9)));
+    EXPECT_EQ(values[1].data, Utf16LeBytes(std::u16string(u"one\0two\0\0", 9)));
     EXPECT_EQ(values[2].type, RegType::Binary);
     EXPECT_EQ(values[3].type, RegType::ExpandSz);
     const std::string text = zeph::test::ReadFile(profile.Root() / "registry" / "HKCU.reg");

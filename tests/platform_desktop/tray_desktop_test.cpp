@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/desktop/tray.h"
-#include "tests/platform_ui/window_fixture.h"
+#include "tests/platform_desktop/tray_fixture.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_desktop.h"
@@ -21,8 +21,8 @@ using test::DesktopRecord;
 using test::TestDesktop;
 using test::TestDesktopParts;
 
-constexpr std::uint32_t kCallback = WM_USER + 104;  // 1128
-constexpr std::uint32_t kIconId = 2;
+using test::kCallback;
+using test::kIconId;
 
 // A GVariant owned by the test.
 struct Owned {
@@ -48,38 +48,19 @@ struct Owned {
     }
 };
 
-class DesktopTray : public ::testing::Test {
+class DesktopTray : public test::TrayTest {
   protected:
     void SetUp() override {
+        TrayTest::SetUp();
         ASSERT_FALSE(m_bus.Address().empty()) << m_bus.Error();
         m_env.emplace("DBUS_SESSION_BUS_ADDRESS", m_bus.Address().c_str());
-        InitWindowSystem(BackendKind::Headless);
-        m_owner = m_log.Create({0, 0, 458, 314});
     }
-    void TearDown() override { ShutdownTray(); }
 
     // The desktop has to be on the bus before the tray looks for it.
     void StartDesktop(TestDesktopParts parts = {}) {
         m_desktop = std::make_unique<TestDesktop>(m_bus.Address(), parts);
         ASSERT_TRUE(m_desktop->Error().empty()) << m_desktop->Error();
         ASSERT_EQ(InitTray(TrayBackendKind::Desktop), TrayBackendKind::Desktop);
-    }
-
-    NotifyIconData Icon() const {
-        NotifyIconData d;
-        d.owner = m_owner;
-        d.id = kIconId;
-        return d;
-    }
-    NotifyIconData WithTip(std::u16string tip) const {
-        NotifyIconData d = Icon();
-        d.tip = std::move(tip);
-        return d;
-    }
-    NotifyIconData WithBalloon(std::u16string text) const {
-        NotifyIconData d = Icon();
-        d.balloon = TrayBalloon{u"下载", std::move(text), BalloonIcon::Info, 30};
-        return d;
     }
 
     // Adds the icon and returns its bus name as the watcher got it.
@@ -92,8 +73,6 @@ class DesktopTray : public ::testing::Test {
 
     test::PrivateSessionBus m_bus;
     std::optional<test::ScopedEnv> m_env;
-    test::WindowLog m_log;
-    WindowHandle m_owner = 0;
     std::unique_ptr<TestDesktop> m_desktop;
 };
 

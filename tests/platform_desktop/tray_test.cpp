@@ -8,44 +8,22 @@
 #include "base/strings.h"
 #include "platform/desktop/tray_recording.h"
 #include "platform/windows/headless.h"
-#include "tests/platform_ui/window_fixture.h"
+#include "tests/platform_desktop/tray_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace zeph::platform {
 namespace {
 
-constexpr std::uint32_t kCallback = WM_USER + 104;  // 1128
-constexpr std::uint32_t kIconId = 2;
+using test::kCallback;
+using test::kIconId;
 
-class Tray : public ::testing::Test {
+class Tray : public test::TrayTest {
   protected:
     void SetUp() override {
-        InitWindowSystem(BackendKind::Headless);
+        TrayTest::SetUp();
         ASSERT_EQ(InitTray(TrayBackendKind::Recording), TrayBackendKind::Recording);
         ClearRecordedTrayCalls();
-        m_owner = m_log.Create({0, 0, 458, 314});
     }
-    void TearDown() override { ShutdownTray(); }
-
-    NotifyIconData Icon() const {
-        NotifyIconData d;
-        d.owner = m_owner;
-        d.id = kIconId;
-        return d;
-    }
-    NotifyIconData WithTip(std::u16string tip) const {
-        NotifyIconData d = Icon();
-        d.tip = std::move(tip);
-        return d;
-    }
-    NotifyIconData WithBalloon(std::u16string text, unsigned timeoutMs = 30) const {
-        NotifyIconData d = Icon();
-        d.balloon = TrayBalloon{u"下载", std::move(text), BalloonIcon::Info, timeoutMs};
-        return d;
-    }
-
-    test::WindowLog m_log;
-    WindowHandle m_owner = 0;
 };
 
 TEST_F(Tray, AddSucceedsOnlyForAnAbsentIconAndModifyAndDeleteOnlyForAPresentOne) {

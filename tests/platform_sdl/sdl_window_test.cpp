@@ -31,12 +31,6 @@ constexpr std::uint32_t kGrey = 0xFF808080;
 class SdlWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        const std::optional<std::string> display = test::UseTestDisplay();
-        if (!display) {
-            GTEST_SKIP() << test::kNoTestDisplay;
-        }
-        m_display = *display;
-        ASSERT_EQ(InitWindowSystem(BackendKind::Sdl), BackendKind::Sdl);
         // Each window fills itself with the colour kept in its user data.
         log.answer = [](WindowHandle h, std::uint32_t m, WParam, LParam) -> std::optional<LResult> {
             if (m != WM_PAINT) {
@@ -49,6 +43,7 @@ class SdlWindow : public ::testing::Test {
             }
             return 0;
         };
+        test::UseSdlOnTestDisplay(m_display);
     }
 
     WindowHandle Filled(Rect rect, Colorref color, WindowHandle owner = 0) {

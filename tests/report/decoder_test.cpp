@@ -17,19 +17,10 @@ namespace {
 
 using namespace ZEdozureRare;
 
-const std::u16string kIdex = u"0123456789ABCDEF0123456789ABCDEF";
+using test::kIdex;
 
 std::vector<uint8_t> UiRecord() {
-    KUIInfoReport r;
-    r.cidText = u"222";
-    r.tidText = u"716";
-    r.kidText = u"1";
-    r.idex = kIdex;
-    r.flags = {true, false, true, true};
-    r.kind = 3;
-    r.action = 4;
-    r.value = 2;
-    return *r.Record(1600000000);
+    return *test::UiSummary(4, 2).Record(1600000000);
 }
 
 // Sets the length and CRC of the header to fit the bytes again, so that a

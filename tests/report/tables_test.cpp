@@ -20,7 +20,7 @@ using test::HexOf;
 using namespace ZEdozureRare;
 
 constexpr uint32_t kTime = 1600000000;
-const std::u16string kIdex = u"0123456789ABCDEF0123456789ABCDEF";
+using test::kIdex;
 
 ZEdozureRareReport InstallReport() {
     ZEdozureRareReport r;
@@ -102,18 +102,7 @@ std::vector<TableCase> Cases() {
          "CC 02 00 00",
          R"(["bash","gnome-terminal-","systemd","Z:\\usr\\bin","3","terminal",1,222,716])"},
         {"main-window summary: hidden to tray, restored, started by user", 5010,
-         [] {
-             KUIInfoReport r;
-             r.cidText = u"222";
-             r.tidText = u"716";
-             r.kidText = u"1";
-             r.idex = kIdex;
-             r.flags = {true, false, true, true};
-             r.kind = 3;
-             r.action = 2;
-             r.value = 0;
-             return r.Record(kTime);
-         },
+         [] { return test::UiSummary(2, 0).Record(kTime); },
          "92 13 0D 02 00 00 00 00 00 00 00 00 00 00 00 03", "[1,0,1,1,2,0,0,3]"},
         {"self-update outcome", 4033,
          [] {

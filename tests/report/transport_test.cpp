@@ -14,7 +14,7 @@
 namespace zeph {
 namespace {
 
-const std::u16string kIdex = u"0123456789ABCDEF0123456789ABCDEF";
+using test::kIdex;
 
 std::unique_ptr<KInstallSerialize> StatusBlock(int32_t what) {
     ZEdozureRare::ZEdozureRareReport r;

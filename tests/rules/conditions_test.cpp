@@ -10,18 +10,13 @@
 #include "rules/bool_expression.h"
 #include "rules/check_parser.h"
 #include "rules/install_config.h"
+#include "tests/rules/condition_documents.h"
 #include "tests/rules/test_machine.h"
 
 namespace zeph {
 namespace {
 
-constexpr const char* kInstall =
-    R"(<install><company id="1" version="1"><tryno id="1" version="1"><dlfile url="u" md5="m" moduletype="exe")"
-    R"( path="p" downloadtype="1"/></tryno></company></install>)";
-
-std::string WithChecks(const std::string& items) {
-    return "<root><check>" + items + "</check>" + kInstall + "</root>";
-}
+using test::WithChecks;
 
 // A leaf that answers yes when the service is registered on the test machine.
 std::string Service(int id, const char* name) {
@@ -202,20 +197,11 @@ TEST(ConditionNesting, PastTheBoundTheConditionIsMalformed) {
 
 TEST(ConditionExample, ItemOfOsVersionAndServiceWithAMissingItem) {
     // Windows 10 on a 32-bit machine: OS version code 19.
-    platform::ProfileChanges changes;
-    changes.architecture = platform::ProcessorArchitecture::Intel;
-    changes.major = 10;
-    changes.minor = 0;
-    changes.build = 19045;
-    test::TestMachine machine(changes);
-    machine.Reg(R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\services\ZephGuard])");
+    test::TestMachine machine(test::Windows10(platform::ProcessorArchitecture::Intel));
+    machine.Reg(test::kZephGuardService);
 
     KInstallConfigMgr config;
-    ASSERT_EQ(config.ParseInstallConfig(
-                  WithChecks(R"(<item id="1" name="example" value="1&amp;~2">)"
-                             R"(<leaf id="1" mode="osversion" versionvalue="19"/>)"
-                             R"(<leaf id="2" mode="service" name="ZephGuard"/></item>)")),
-              ConfigResult::Ok);
+    ASSERT_EQ(config.ParseInstallConfig(WithChecks(test::kExampleItem)), ConfigResult::Ok);
     int32_t failed = 0;
     std::u16string detail;
     EXPECT_EQ(config.CheckCondition("1|3", failed, detail), ConditionResult::Holds);

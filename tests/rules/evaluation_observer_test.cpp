@@ -13,6 +13,7 @@
 #include "base/strings.h"
 #include "rules/check_parser.h"
 #include "rules/install_config.h"
+#include "tests/rules/condition_documents.h"
 #include "tests/rules/test_machine.h"
 
 namespace zeph {
@@ -68,32 +69,15 @@ class TraceObserver : public IEvaluationObserver {
     std::vector<std::string> lines;
 };
 
-std::string WithChecks(const std::string& items) {
-    return "<root><check>" + items +
-           R"(</check><install><company id="1" version="1"><tryno id="1" version="1">)"
-           R"(<dlfile url="u" md5="m" moduletype="exe" path="p" downloadtype="1"/>)"
-           R"(</tryno></company></install></root>)";
-}
-
-platform::ProfileChanges Machine(platform::ProcessorArchitecture architecture) {
-    platform::ProfileChanges changes;
-    changes.architecture = architecture;
-    changes.major = 10;
-    changes.minor = 0;
-    changes.build = 19045;
-    return changes;
-}
+using test::Windows10;
+using test::WithChecks;
 
 TEST(EvaluationObserver, TellsReadsAnswersItemsTermsAndTheConditionInOrder) {
     // Windows 10 on a 32-bit machine: OS version code 19.
-    test::TestMachine machine(Machine(platform::ProcessorArchitecture::Intel));
-    machine.Reg(R"([HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\services\ZephGuard])");
+    test::TestMachine machine(Windows10(platform::ProcessorArchitecture::Intel));
+    machine.Reg(test::kZephGuardService);
     KInstallConfigMgr config;
-    ASSERT_EQ(config.ParseInstallConfig(
-                  WithChecks(R"(<item id="1" name="example" value="1&amp;~2">)"
-                             R"(<leaf id="1" mode="osversion" versionvalue="19"/>)"
-                             R"(<leaf id="2" mode="service" name="ZephGuard"/></item>)")),
-              ConfigResult::Ok);
+    ASSERT_EQ(config.ParseInstallConfig(WithChecks(test::kExampleItem)), ConfigResult::Ok);
     TraceObserver observer;
     int32_t failed = 0;
     std::u16string detail;
@@ -157,7 +141,7 @@ TEST(EvaluationObserver, ConditionsThatEndEarlyStillSayHow) {
 // The registry leaves read the 64-bit view first on a 64-bit machine when
 // wow64 is 0, and say what each view held.
 TEST(EvaluationObserver, RegistryReadsNameTheViewAndWhatWasThere) {
-    test::TestMachine machine(Machine(platform::ProcessorArchitecture::Amd64));
+    test::TestMachine machine(Windows10(platform::ProcessorArchitecture::Amd64));
     machine.Reg(
         "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\n\"Path\"=\"C:\\\\Vendor\"\n"
         "\"Count\"=dword:00000000\n",

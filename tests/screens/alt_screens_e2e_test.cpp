@@ -23,7 +23,7 @@
 #include "screens/speed_download_dlg.h"
 #include "tests/driver/channel_server.h"
 #include "tests/screens/alt_screens_fixture.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/screens/channel_screen_fixture.h"
 #include "tests/support/tool_run.h"
 
 namespace zeph::test {
@@ -31,18 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using screens::AltScreen;
-
-const std::u16string kInstaller = u"C:\\dl\\ZephSetup.exe";
-
-Json::Value Fields(const StoredRecord& record) {
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
-                              &value, &errors))
-        << record.fields;
-    return value;
-}
 
 // Keeps the element look of the screen that appears, then does `then`.
 struct ElementSeen {
@@ -63,68 +51,34 @@ ScriptedWatcher::Action Remember(std::map<int, ElementSeen>& into, std::vector<i
     };
 }
 
-class AltScreensRunTest : public ScreenTest {
+class AltScreensRunTest : public ChannelScreenTest {
   protected:
-    explicit AltScreensRunTest(ChannelServerProcess::Options server = {}) : m_server(server) {}
+    explicit AltScreensRunTest(ChannelServerProcess::Options server = {})
+        : ChannelScreenTest(server) {}
 
     void SetUp() override {
-        ScreenTest::SetUp();
-        ASSERT_TRUE(m_server.Started());
+        ChannelScreenTest::SetUp();
         screens::SetAltScreenWatcher(&watcher);
         screens::SetAltScreenEffectPacer(m_pacer);
-        m_packages = profile.Scratch().Path() / "packages.log";
-        ::setenv("ZEPH_DEMO_PACKAGE_LOG", m_packages.c_str(), 1);
     }
     void TearDown() override {
-        ::unsetenv("ZEPH_DEMO_PACKAGE_LOG");
         screens::SetAltScreenWatcher(nullptr);
         screens::SetAltScreenEffectPacer(nullptr);
-        ScreenTest::TearDown();
+        ChannelScreenTest::TearDown();
     }
 
     // The packed installer's install routine with the windows; `script`
     // plays the user on the main window from a thread of its own.
     void RunPacked(const std::function<void(UiScript&)>& script = [](UiScript&) {}) {
-        fs::create_directories(profile.DriveC() / "dl");
-        const ToolRun pack =
-            RunTool(ZEPHCTL_PATH,
-                    "pack --installer '" + std::string(ZEPHSETUP_PATH) + "' --res '" +
-                        (RepoRoot() / "resources/packet").string() + "' --out '" +
-                        (profile.DriveC() / "dl/ZephSetup.exe").string() + "'",
-                    profile.Scratch().Path());
-        ASSERT_EQ(pack.exitCode, 0) << pack.err;
-        // The memos' key, which the self-update check would have made.
-        platform::RegKey key;
-        ASSERT_EQ(platform::RegKey::Create(platform::Hive::ClassesRoot, kDeviceIdKey,
-                                           platform::RegView::Default, key),
-                  platform::WinError::Success);
-        screens::InstallerWindows windows;
-        UiScript ui(script);
-        RunInstaller(u"", windows, kInstaller);
-        ui.Finish();
-    }
-
-    void ChangeDocument(const std::string& from, const std::string& to) {
-        std::string document = ReadFile(m_server.Channel() / "seminstall/222/716.xml");
-        const size_t at = document.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        document.replace(at, from.size(), to);
-        m_server.WriteFile("seminstall/222/716.xml", document);
+        ASSERT_NO_FATAL_FAILURE(PackInstaller());
+        ChannelScreenTest::RunPacked(script);
     }
 
     // Removes the packages of an earlier case, so that the next one
     // downloads them again instead of taking the remembered copies.
     void ForgetDownloads() const {
-        std::string relative = U8(platform::GetTempPath().substr(3));
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        fs::remove_all(profile.DriveC() / relative / "ZephSetup");
+        fs::remove_all(HostTemp() / "ZephSetup");
         fs::remove(m_packages);
-    }
-
-    // The lines the started packages wrote, once there are `n` (they run
-    // as processes of their own) or after a few seconds.
-    std::vector<std::string> PackageLines(size_t n = 0) const {
-        return test::WaitForLines(m_packages, n, 5s);
     }
 
     // Waits on the UI thread for the screen's watcher entry.
@@ -135,11 +89,9 @@ class AltScreensRunTest : public ScreenTest {
         });
     }
 
-    ChannelServerProcess m_server;
     WindowWatcher window;
     std::shared_ptr<CountingPacer> m_pacer = std::make_shared<CountingPacer>();
     ScriptedWatcher watcher{m_pacer.get()};
-    fs::path m_packages;
 };
 
 // The core package has the pop-up; the guard package is fetched only after
@@ -257,8 +209,8 @@ TEST_F(RecommendPopupRunTest, EachAnswerDecidesOverThePackageAndTheDelayedOne) {
         // The status report around the pop-up: before, then the answer.
         const auto status = m_server.Records(5847);
         ASSERT_EQ(status.size(), statusSeen + 2);
-        EXPECT_EQ(Fields(status[statusSeen])[2].asInt(), 0);
-        EXPECT_EQ(Fields(status[statusSeen + 1])[2].asInt(), c.result);
+        EXPECT_EQ(FieldsOf(status[statusSeen])[2].asInt(), 0);
+        EXPECT_EQ(FieldsOf(status[statusSeen + 1])[2].asInt(), c.result);
         statusSeen = status.size();
     }
 }
@@ -282,7 +234,7 @@ class ToastRunTest : public AltScreensRunTest {
     std::vector<std::pair<int, int>> UiEvents() const {
         std::vector<std::pair<int, int>> events;
         for (const StoredRecord& r : m_server.Records(7213)) {
-            const Json::Value f = Fields(r);
+            const Json::Value f = FieldsOf(r);
             events.emplace_back(f[2].asInt(), f[3].asInt());
         }
         return events;
@@ -433,7 +385,7 @@ TEST_F(SlowRunTest, TheExitConfirmationDuringADownload) {
         EXPECT_EQ(PackageLines(c.packages).size(), c.packages);
         const auto summaries = m_server.Records(5010);
         ASSERT_EQ(summaries.size(), summariesSeen + 1);
-        const Json::Value f = Fields(summaries.back());
+        const Json::Value f = FieldsOf(summaries.back());
         EXPECT_EQ(f[1].asInt(), c.closedByUser);
         EXPECT_EQ(f[5].asInt(), c.declined);
         summariesSeen = summaries.size();

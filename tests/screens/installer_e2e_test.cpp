@@ -28,7 +28,7 @@
 #include "screens/installer_windows.h"
 #include "screens/main_window_messages.h"
 #include "tests/driver/channel_server.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/screens/channel_screen_fixture.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/test_desktop.h"
 #include "tests/support/tool_run.h"
@@ -38,16 +38,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const std::u16string kInstaller = u"C:\\dl\\ZephSetup.exe";
-
-Json::Value Fields(const std::string& text) {
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(text.data(), text.data() + text.size(), &value, &errors)) << text;
-    return value;
-}
 
 // One stored report in a few words: the table and the fields that tell
 // what happened.
@@ -67,52 +57,17 @@ std::string Describe(int table, const Json::Value& f) {
     }
 }
 
-class InstallerE2eTest : public test::ScreenTest {
+class InstallerE2eTest : public test::MainWindowRunTest {
   protected:
-    explicit InstallerE2eTest(test::ChannelServerProcess::Options server = {},
-                              const std::string& drives = test::kScreenDrives)
-        : test::ScreenTest(drives), m_server(server) {}
+    using MainWindowRunTest::MainWindowRunTest;
 
     void SetUp() override {
-        test::ScreenTest::SetUp();
-        ASSERT_TRUE(m_server.Started());
-        fs::create_directories(profile.DriveC() / "dl");
-        const test::ToolRun pack =
-            test::RunTool(ZEPHCTL_PATH,
-                          "pack --installer '" + std::string(ZEPHSETUP_PATH) + "' --res '" +
-                              (test::RepoRoot() / "resources/packet").string() + "' --out '" +
-                              (profile.DriveC() / "dl/ZephSetup.exe").string() + "'",
-                          profile.Scratch().Path());
-        ASSERT_EQ(pack.exitCode, 0) << pack.err;
-        // The memos' key, which the self-update check would have made.
-        platform::RegKey key;
-        ASSERT_EQ(platform::RegKey::Create(platform::Hive::ClassesRoot, kDeviceIdKey,
-                                           platform::RegView::Default, key),
-                  platform::WinError::Success);
-        m_packages = profile.Scratch().Path() / "packages.log";
-        ::setenv("ZEPH_DEMO_PACKAGE_LOG", m_packages.c_str(), 1);
+        MainWindowRunTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PackInstaller());
         InstallRuleReports();
     }
-    void TearDown() override {
-        ::unsetenv("ZEPH_DEMO_PACKAGE_LOG");
-        test::ScreenTest::TearDown();
-    }
 
-    // The packed installer's install routine with the windows, the script
-    // playing the user.
-    void RunPacked(const std::function<void(test::UiScript&)>& script) {
-        InstallerWindows windows;
-        test::UiScript ui(script);
-        RunInstaller(u"", windows, kInstaller);
-        ui.Finish();
-    }
-
-    bool When(test::UiScript& ui, const std::function<bool(KDetectorMainDlg&)>& state,
-              const std::function<void(KDetectorMainDlg&)>& step = nullptr) {
-        return watcher.When(ui, state, step);
-    }
     static bool Visible(KDetectorMainDlg& w) { return platform::IsWindowVisible(w.Hwnd()); }
-    static void Click(KDetectorMainDlg& w, int id) { test::ClickElement(w, w.Hwnd(), id); }
 
     // The stored reports in arrival order, without the launch provenance,
     // which its own thread sends at any moment.
@@ -120,7 +75,7 @@ class InstallerE2eTest : public test::ScreenTest {
         std::map<int64_t, std::string> byId;
         for (int table : {7988, 4680, 5847, 7213, 5010, 8179, 4033}) {
             for (const auto& r : m_server.Records(table)) {
-                byId[r.id] = Describe(table, Fields(r.fields));
+                byId[r.id] = Describe(table, test::FieldsOf(r));
             }
         }
         std::vector<std::string> out;
@@ -129,30 +84,6 @@ class InstallerE2eTest : public test::ScreenTest {
         }
         return out;
     }
-
-    std::vector<std::string> PackageLines(size_t n) const {
-        return test::WaitForLines(m_packages, n, 5s);
-    }
-
-    void ChangeDocument(const std::string& from, const std::string& to) {
-        std::string document = test::ReadFile(m_server.Channel() / "seminstall/222/716.xml");
-        const size_t at = document.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        document.replace(at, from.size(), to);
-        m_server.WriteFile("seminstall/222/716.xml", document);
-    }
-
-    // The temporary folder's host path, where the packages go.
-    fs::path HostTemp() const {
-        std::u16string temp = platform::GetTempPath();
-        std::string relative = U8(temp.substr(3));
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        return profile.DriveC() / relative;
-    }
-
-    test::ChannelServerProcess m_server;
-    test::WindowWatcher watcher;
-    fs::path m_packages;
 };
 
 // The steps of a whole install with both files; the VPN leaf of condition 1
@@ -180,9 +111,7 @@ TEST_F(InstallerE2eTest, ANormalInstall) {
     for (const char* expected :
          {"ZephSetup_core.exe [&-rs:5] [-channel:sample]", "ZephSetup_guard.exe [&-rs:5]",
           "ZephSetup_core.exe [-after-install]"}) {
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find(expected) != l.npos;
-        })) << expected;
+        EXPECT_TRUE(test::AnyLineHas(lines, expected)) << expected;
     }
     EXPECT_EQ(ReadPackagePathMemo(222, 716, 1),
               platform::GetTempPath() + u"ZephSetup\\ZephSetup_core.exe");

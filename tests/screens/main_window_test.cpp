@@ -19,7 +19,7 @@
 #include "platform/windows/timer.h"
 #include "screens/main_window_messages.h"
 #include "tests/driver/channel_server.h"
-#include "tests/screens/screen_fixture.h"
+#include "tests/screens/channel_screen_fixture.h"
 #include "ui/controls/image_wnd.h"
 #include "ui/controls/progress.h"
 
@@ -29,16 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::u16string kFolder = u"C:\\work\\install_res";
-
-Json::Value Fields(const test::StoredRecord& record) {
-    Json::Value value;
-    std::string errors;
-    std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    EXPECT_TRUE(reader->parse(record.fields.data(), record.fields.data() + record.fields.size(),
-                              &value, &errors))
-        << record.fields;
-    return value;
-}
 
 // A key (and a string value) in the installer's own registry view.
 void CreateKey(platform::Hive hive, const std::u16string& key, const std::u16string& value = u"",
@@ -53,39 +43,23 @@ void CreateKey(platform::Hive hive, const std::u16string& key, const std::u16str
 
 const std::u16string kRebootKey = u"SOFTWARE\\Tarnwell\\Antivirus\\KNeedReboot";
 
-class MainWindowTest : public test::ScreenTest {
+class MainWindowTest : public test::MainWindowRunTest {
   protected:
-    explicit MainWindowTest(test::ChannelServerProcess::Options server = {},
-                            const std::string& drives = test::kScreenDrives)
-        : test::ScreenTest(drives), m_server(server) {}
+    using MainWindowRunTest::MainWindowRunTest;
 
     void SetUp() override {
-        test::ScreenTest::SetUp();
-        ASSERT_TRUE(m_server.Started());
+        MainWindowRunTest::SetUp();
         Settings().workFolder = u"C:\\work\\";
         platform::CreateDirectories(kFolder);
-        m_packages = profile.Scratch().Path() / "packages.log";
-        ::setenv("ZEPH_DEMO_PACKAGE_LOG", m_packages.c_str(), 1);
         net::Endpoints e = net::GetEndpoints();
         e.chat = u"http://chat.test/";
         e.vip_chat = u"http://vip.test/";
         e.download_site = u"http://download.test/";
         net::SetEndpoints(e);
     }
-    void TearDown() override {
-        ::unsetenv("ZEPH_DEMO_PACKAGE_LOG");
-        test::ScreenTest::TearDown();
-    }
 
     void WriteIni(const std::string& body) {
         profile.Write("drive_c/work/install_res/installconfig.ini", "[install]\r\n" + body);
-    }
-    void ChangeDocument(const std::string& from, const std::string& to) {
-        std::string document = test::ReadFile(m_server.Channel() / "seminstall/222/716.xml");
-        const size_t at = document.find(from);
-        ASSERT_NE(at, std::string::npos) << from;
-        document.replace(at, from.size(), to);
-        m_server.WriteFile("seminstall/222/716.xml", document);
     }
 
     // Runs the window with a script; the modal end code.
@@ -97,13 +71,7 @@ class MainWindowTest : public test::ScreenTest {
         return result;
     }
 
-    // Waits for the window and one of its states, then runs `step` on it.
-    bool When(test::UiScript& ui, const std::function<bool(KDetectorMainDlg&)>& state,
-              const std::function<void(KDetectorMainDlg&)>& step = nullptr) {
-        return watcher.When(ui, state, step);
-    }
     static bool Painted(KDetectorMainDlg& w) { return platform::IsWindowVisible(w.Hwnd()); }
-    static void Click(KDetectorMainDlg& w, int id) { test::ClickElement(w, w.Hwnd(), id); }
     static std::u16string TextOf(KDetectorMainDlg& w, int id) {
         return w.FindElementById(id)->Text();
     }
@@ -124,7 +92,7 @@ class MainWindowTest : public test::ScreenTest {
     std::vector<Summary> Summaries() const {
         std::vector<Summary> out;
         for (const auto& r : m_server.Records(5010)) {
-            const Json::Value f = Fields(r);
+            const Json::Value f = test::FieldsOf(r);
             out.push_back({{f[0].asInt(), f[1].asInt(), f[2].asInt(), f[3].asInt()},
                            f[4].asInt(),
                            f[5].asInt(),
@@ -152,10 +120,6 @@ class MainWindowTest : public test::ScreenTest {
         }
         return balloons;
     }
-
-    test::ChannelServerProcess m_server;
-    test::WindowWatcher watcher;
-    fs::path m_packages;
 };
 
 // A download that waits at the server, so the window stays on its
@@ -415,7 +379,7 @@ TEST_F(SlowDownloadTest, ToastOutcomesAreReportedAndSomeEndTheWindow) {
         EXPECT_EQ(result, c.ends ? 0 : 2);
         const auto records = m_server.Records(7213);
         ASSERT_EQ(records.size(), before + 1);
-        const Json::Value f = Fields(records.back());
+        const Json::Value f = test::FieldsOf(records.back());
         EXPECT_EQ(f[0].asString(), "塔威泽斐");
         EXPECT_EQ(f[1].asInt(), 5);  // the file's -rs:5
         EXPECT_EQ(f[2].asInt(), c.value);

@@ -36,24 +36,6 @@ size_t AcknowledgedPosts(const fs::path& accessLog) {
     return count;
 }
 
-std::vector<StoredReport> AllReports(const std::string& db) {
-    std::vector<StoredReport> rows;
-    std::string error;
-    auto reader = TelemetryReader::Open(db, error);
-    EXPECT_TRUE(reader) << error;
-    if (reader) {
-        EXPECT_TRUE(reader->ForEachReport(
-            {},
-            [&](const StoredReport& r) {
-                rows.push_back(r);
-                return true;
-            },
-            error))
-            << error;
-    }
-    return rows;
-}
-
 // Four installers, two against each of two serve processes sharing the
 // store. The installer tells itself apart by its machine id (each has its
 // own profile) and its install-step records by their kid.
@@ -106,7 +88,7 @@ TEST_F(PostgresTest, InstallersAgainstTwoServeProcessesLandExactlyOnce) {
         EXPECT_EQ(server.Stop(SIGTERM), 0) << zeph::test::ReadFile(server.Process().err);
     }
 
-    const auto rows = AllReports(m_uri);
+    const auto rows = test::ReadReports(m_uri);
     // Which machine each installer was: its install steps carry its kid.
     std::map<std::string, int> installerOf;
     for (const auto& r : rows) {
@@ -188,7 +170,7 @@ TEST_F(PostgresTest, SigtermLosesNoAcknowledgedRecord) {
     }
 
     std::map<int, int> stored;  // kid -> rows
-    for (const auto& r : AllReports(m_uri)) {
+    for (const auto& r : test::ReadReports(m_uri)) {
         ++stored[r.row.kid];
     }
     size_t checked = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/server/postgres_fixture.h"
+#include "tests/server/server_test_util.h"
 #include "tests/support/temp_dir.h"
 #include "tools/server/telemetry_reader.h"
 #include "tools/server/telemetry_store.h"
@@ -49,20 +50,6 @@ ReportRow Report(int i, int32_t table, int32_t cid, int32_t tid, int64_t receive
     row.fields = "[" + std::to_string(i) + ",\"下载 \\\"quoted\\\" \\\\ {a,b}\"]";
     row.raw = std::string("\0\x01\xFF\\x", 5) + std::to_string(i);
     return row;
-}
-
-std::vector<StoredReport> Reports(TelemetryReader& reader, const ReportFilter& filter) {
-    std::vector<StoredReport> rows;
-    std::string error;
-    EXPECT_TRUE(reader.ForEachReport(
-        filter,
-        [&](const StoredReport& r) {
-            rows.push_back(r);
-            return true;
-        },
-        error))
-        << error;
-    return rows;
 }
 
 // The same rows through either database come back the same, filters and
@@ -104,7 +91,7 @@ TEST_F(PostgresTest, BothDatabasesKeepTheSameRows) {
         auto reader = TelemetryReader::Open(location, error);
         ASSERT_TRUE(reader) << error;
         for (const auto& c : cases) {
-            const auto got = Reports(*reader, c.filter);
+            const auto got = test::ReadReports(*reader, c.filter);
             ASSERT_EQ(got.size(), c.kids.size());
             for (size_t i = 0; i < got.size(); ++i) {
                 const ReportRow& want = rows[static_cast<size_t>(c.kids[i] - 1)];
@@ -130,14 +117,7 @@ TEST_F(PostgresTest, BothDatabasesKeepTheSameRows) {
             {}, [&](const StoredReport&) { return ++seen < 2; }, error))
             << error;
         EXPECT_EQ(seen, 2);
-        std::vector<StoredRejected> refused;
-        ASSERT_TRUE(reader->ForEachRejected(
-            [&](const StoredRejected& r) {
-                refused.push_back(r);
-                return true;
-            },
-            error))
-            << error;
+        const auto refused = test::ReadRejected(*reader);
         ASSERT_EQ(refused.size(), 2u);
         EXPECT_EQ(refused[0].row.reason, rejected.reason);
         EXPECT_EQ(refused[0].row.raw, rejected.raw);
@@ -217,7 +197,7 @@ CREATE TABLE reports_2026_02 PARTITION OF reports
     EXPECT_EQ(Sql(m_uri, "SELECT count(*) FROM reports_2026_02"), "2");
     auto reader = TelemetryReader::Open(m_uri, error);
     ASSERT_TRUE(reader) << error;
-    EXPECT_EQ(Reports(*reader, {.since = 1769904000}).size(), 2u);
+    EXPECT_EQ(test::ReadReports(*reader, {.since = 1769904000}).size(), 2u);
 }
 
 TEST(PostgresStore, AStoreThatCannotBeReachedIsOneLineWithoutThePassword) {

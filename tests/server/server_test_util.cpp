@@ -22,6 +22,53 @@ std::string SampleKeyPath(bool privateHalf) {
         .string();
 }
 
+namespace {
+
+// Every row a walk of the reader's (`walk(fn, error)`) hands to `fn`.
+template <typename Row, typename Walk>
+std::vector<Row> Collect(const Walk& walk) {
+    std::vector<Row> rows;
+    std::string error;
+    EXPECT_TRUE(walk(
+        [&](const Row& r) {
+            rows.push_back(r);
+            return true;
+        },
+        error))
+        << error;
+    return rows;
+}
+
+std::unique_ptr<TelemetryReader> OpenReader(const std::string& location) {
+    std::string error;
+    auto reader = TelemetryReader::Open(location, error);
+    EXPECT_TRUE(reader) << error;
+    return reader;
+}
+
+}  // namespace
+
+std::vector<StoredReport> ReadReports(TelemetryReader& reader, const ReportFilter& filter) {
+    return Collect<StoredReport>([&](const auto& fn, std::string& error) {
+        return reader.ForEachReport(filter, fn, error);
+    });
+}
+
+std::vector<StoredReport> ReadReports(const std::string& location, const ReportFilter& filter) {
+    const auto reader = OpenReader(location);
+    return reader ? ReadReports(*reader, filter) : std::vector<StoredReport>{};
+}
+
+std::vector<StoredRejected> ReadRejected(TelemetryReader& reader) {
+    return Collect<StoredRejected>(
+        [&](const auto& fn, std::string& error) { return reader.ForEachRejected(fn, error); });
+}
+
+std::vector<StoredRejected> ReadRejected(const std::string& location) {
+    const auto reader = OpenReader(location);
+    return reader ? ReadRejected(*reader) : std::vector<StoredRejected>{};
+}
+
 std::string PseudoRandomBytes(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
     uint32_t x = seed | 1;

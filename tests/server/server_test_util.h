@@ -13,6 +13,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tools/server/channel_server.h"
+#include "tools/server/telemetry_reader.h"
 
 namespace zeph::server::test {
 
@@ -21,6 +22,14 @@ std::string SampleKeyPath(bool privateHalf);
 
 // Deterministic bytes that do not repeat within a few MiB.
 std::string PseudoRandomBytes(size_t size, uint32_t seed);
+
+// The rows of a telemetry store in id order, the reports those `filter`
+// picks; a store that cannot be opened or read fails the test. `location`
+// is a SQLite file or a PostgreSQL URI.
+std::vector<StoredReport> ReadReports(TelemetryReader& reader, const ReportFilter& filter = {});
+std::vector<StoredReport> ReadReports(const std::string& location, const ReportFilter& filter = {});
+std::vector<StoredRejected> ReadRejected(TelemetryReader& reader);
+std::vector<StoredRejected> ReadRejected(const std::string& location);
 
 // A server over a folder the test fills; the access log is kept.
 class TestServer {

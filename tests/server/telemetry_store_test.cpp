@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/server/server_test_util.h"
 #include "tests/support/temp_dir.h"
 #include "tools/server/telemetry_reader.h"
 
@@ -30,26 +31,8 @@ ReportRow Row(int i) {
     return row;
 }
 
-std::vector<StoredReport> ReadAll(const std::string& db, std::optional<int32_t> table = {}) {
-    std::string error;
-    auto reader = TelemetryReader::Open(db, error);
-    EXPECT_TRUE(reader) << error;
-    std::vector<StoredReport> rows;
-    if (reader) {
-        EXPECT_TRUE(reader->ForEachReport(
-            ReportFilter{.tableNo = table},
-            [&](const StoredReport& r) {
-                rows.push_back(r);
-                return true;
-            },
-            error))
-            << error;
-    }
-    return rows;
-}
-
 TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
-    test::TempDir dir;
+    zeph::test::TempDir dir;
     const std::string db = (dir.Path() / "t.sqlite").string();
     std::string error;
     auto store = TelemetryStore::Open(db, error);
@@ -71,7 +54,7 @@ TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
     EXPECT_TRUE(store->Store(rejected));
     store.reset();  // closes
 
-    const auto rows = ReadAll(db);
+    const auto rows = test::ReadReports(db);
     ASSERT_EQ(rows.size(), size_t{kThreads * kEach});
     std::vector<bool> seen(kThreads * kEach, false);
     for (const auto& r : rows) {
@@ -81,16 +64,9 @@ TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
         seen[static_cast<size_t>(i)] = true;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kThreads * kEach);
-    EXPECT_EQ(ReadAll(db, 4680).size(), size_t{kThreads * kEach / 2});
+    EXPECT_EQ(test::ReadReports(db, {.tableNo = 4680}).size(), size_t{kThreads * kEach / 2});
 
-    auto reader = TelemetryReader::Open(db, error);
-    std::vector<StoredRejected> refused;
-    ASSERT_TRUE(reader->ForEachRejected(
-        [&](const StoredRejected& r) {
-            refused.push_back(r);
-            return true;
-        },
-        error));
+    const auto refused = test::ReadRejected(db);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].row.reason, "CRC mismatch");
     EXPECT_EQ(refused[0].row.raw, std::string("\xff\0", 2));
@@ -100,21 +76,21 @@ TEST(TelemetryStore, ConcurrentWritersLoseNothing) {
 // A record that comes alone is stored by the time Store returns: a reader
 // sees it at once, with the server still running.
 TEST(TelemetryStore, ALoneRecordIsCommittedBeforeStoreReturns) {
-    test::TempDir dir;
+    zeph::test::TempDir dir;
     const std::string db = (dir.Path() / "t.sqlite").string();
     std::string error;
     auto store = TelemetryStore::Open(db, error);
     ASSERT_TRUE(store) << error;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(store->Store(Row(i)));
-        EXPECT_EQ(ReadAll(db).size(), size_t(i + 1));
+        EXPECT_EQ(test::ReadReports(db).size(), size_t(i + 1));
     }
 }
 
 // While commits fail, Store says so for each row instead of answering
 // before the commit; once they work again, rows are stored.
 TEST(TelemetryStore, FailingCommitsAreReportedToEveryCaller) {
-    test::TempDir dir;
+    zeph::test::TempDir dir;
     const std::string db = (dir.Path() / "t.sqlite").string();
     std::string error;
     auto store = TelemetryStore::Open(db, error);
@@ -148,13 +124,13 @@ TEST(TelemetryStore, FailingCommitsAreReportedToEveryCaller) {
 
     exec("DROP TRIGGER refuse");
     EXPECT_TRUE(store->Store(Row(100)));
-    const auto rows = ReadAll(db);
+    const auto rows = test::ReadReports(db);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].row.fields, "[100]");
 }
 
 TEST(TelemetryStore, ReopensAndAppends) {
-    test::TempDir dir;
+    zeph::test::TempDir dir;
     const std::string db = (dir.Path() / "t.sqlite").string();
     std::string error;
     for (int run = 0; run < 2; ++run) {
@@ -162,13 +138,13 @@ TEST(TelemetryStore, ReopensAndAppends) {
         ASSERT_TRUE(store) << error;
         EXPECT_TRUE(store->Store(Row(run)));
     }
-    const auto rows = ReadAll(db);
+    const auto rows = test::ReadReports(db);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_LT(rows[0].id, rows[1].id);
 }
 
 TEST(TelemetryStore, RefusesWhatIsNotAStore) {
-    test::TempDir dir;
+    zeph::test::TempDir dir;
     std::string error;
     const auto notDb = dir.Write("junk.sqlite", std::string(4096, 'x'));
     EXPECT_FALSE(TelemetryStore::Open(notDb.string(), error));

@@ -36,39 +36,6 @@ std::string Record(uint16_t table = 5847, int a = 1, int b = 2, int c = 3) {
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
-std::vector<StoredReport> Reports(const std::string& db) {
-    std::string error;
-    auto reader = TelemetryReader::Open(db, error);
-    std::vector<StoredReport> rows;
-    EXPECT_TRUE(reader) << error;
-    if (reader) {
-        reader->ForEachReport(
-            {},
-            [&](const StoredReport& r) {
-                rows.push_back(r);
-                return true;
-            },
-            error);
-    }
-    return rows;
-}
-
-std::vector<StoredRejected> Rejected(const std::string& db) {
-    std::string error;
-    auto reader = TelemetryReader::Open(db, error);
-    std::vector<StoredRejected> rows;
-    EXPECT_TRUE(reader) << error;
-    if (reader) {
-        reader->ForEachRejected(
-            [&](const StoredRejected& r) {
-                rows.push_back(r);
-                return true;
-            },
-            error);
-    }
-    return rows;
-}
-
 class TelemetryTest : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(m_server.Start()); }
@@ -93,7 +60,7 @@ TEST_F(TelemetryTest, StoresAGoodRecordWithItsColumnsAndAcceptsIt) {
     EXPECT_TRUE(verdict.envelopeValid);
     EXPECT_TRUE(verdict.accepted) << U8(verdict.text);
 
-    const auto rows = Reports(m_server.Options().db);
+    const auto rows = test::ReadReports(m_server.Options().db);
     ASSERT_EQ(rows.size(), 1u);
     const ReportRow& row = rows[0].row;
     EXPECT_EQ(row.remote, "127.0.0.1");
@@ -106,7 +73,7 @@ TEST_F(TelemetryTest, StoresAGoodRecordWithItsColumnsAndAcceptsIt) {
     EXPECT_EQ(row.fields, "[1,0,255]");
     EXPECT_EQ(row.raw, record);
     EXPECT_GT(row.receivedAt, 1700000000);
-    EXPECT_TRUE(Rejected(m_server.Options().db).empty());
+    EXPECT_TRUE(test::ReadRejected(m_server.Options().db).empty());
 }
 
 TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) {
@@ -140,7 +107,7 @@ TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) 
     ASSERT_TRUE(after);
     EXPECT_TRUE(ReadReplyEnvelope(after->body, kCodePageGbk).accepted);
 
-    const auto rejected = Rejected(m_server.Options().db);
+    const auto rejected = test::ReadRejected(m_server.Options().db);
     ASSERT_EQ(rejected.size(), std::size(cases));
     for (size_t i = 0; i < rejected.size(); ++i) {
         EXPECT_EQ(rejected[i].row.raw, cases[i].body) << cases[i].name;
@@ -149,7 +116,7 @@ TEST_F(TelemetryTest, MalformedRecordsLandInRejectedWhileTheServerKeepsServing) 
     }
     EXPECT_NE(rejected[3].row.reason.find("CRC"), std::string::npos) << rejected[3].row.reason;
     EXPECT_NE(rejected[4].row.reason.find("1234"), std::string::npos) << rejected[4].row.reason;
-    EXPECT_EQ(Reports(m_server.Options().db).size(), 1u);
+    EXPECT_EQ(test::ReadReports(m_server.Options().db).size(), 1u);
 
     // The access log says why each was refused.
     const auto log = m_server.WaitForLogLines(std::size(cases) + 1);
@@ -169,8 +136,8 @@ TEST_F(TelemetryTest, TheInstallersTransportSeesItsRecordAccepted) {
     const ReplyVerdict verdict = ReadReplyEnvelope(reply, kCodePageGbk);
     EXPECT_TRUE(verdict.accepted) << reply.size() << " reply bytes";
     EXPECT_TRUE(ReplyTextAccepts(verdict.text));
-    ASSERT_EQ(Reports(m_server.Options().db).size(), 1u);
-    EXPECT_EQ(Reports(m_server.Options().db)[0].row.fields, "[9,9,9]");
+    ASSERT_EQ(test::ReadReports(m_server.Options().db).size(), 1u);
+    EXPECT_EQ(test::ReadReports(m_server.Options().db)[0].row.fields, "[9,9,9]");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "tests/support/test_display.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 #include "platform/drawing/image.h"
+#include "platform/windows/window.h"
 
 namespace zeph::test {
 
@@ -13,6 +16,15 @@ std::optional<std::string> UseTestDisplay() {
     }
     setenv("DISPLAY", display, 1);
     return std::string(display);
+}
+
+void UseSdlOnTestDisplay(std::string& display) {
+    const std::optional<std::string> named = UseTestDisplay();
+    if (!named) {
+        GTEST_SKIP() << kNoTestDisplay;
+    }
+    display = *named;
+    ASSERT_EQ(platform::InitWindowSystem(platform::BackendKind::Sdl), platform::BackendKind::Sdl);
 }
 
 std::optional<platform::Bitmap> ScreenshotOf(const std::string& display,

@@ -17,6 +17,12 @@ inline constexpr const char* kNoTestDisplay =
 // The test display, made this process's DISPLAY; nullopt when none is set.
 std::optional<std::string> UseTestDisplay();
 
+// For a fixture's SetUp: the test display made this process's and the SDL
+// window backend started on it; `display` gets its name. Without a test
+// display the test is skipped, and a backend that does not start fails it;
+// either way SetUp returns at once.
+void UseSdlOnTestDisplay(std::string& display);
+
 // The whole screen of `display`, taken through `file` (ImageMagick's
 // import); nullopt when it cannot be taken.
 std::optional<platform::Bitmap> ScreenshotOf(const std::string& display,

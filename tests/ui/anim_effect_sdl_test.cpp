@@ -11,6 +11,7 @@
 #include "platform/windows/window.h"
 #include "tests/support/test_display.h"
 #include "tests/ui/effect_pacer.h"
+#include "tests/ui/effect_screen.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/wnd_animate.h"
 
@@ -25,14 +26,8 @@ constexpr std::uint32_t kWake = platform::WM_APP + 1;
 class EffectOnX : public UiTest {
   protected:
     void SetUp() override {
-        const std::optional<std::string> display = test::UseTestDisplay();
-        if (!display) {
-            GTEST_SKIP() << test::kNoTestDisplay;
-        }
-        m_display = *display;
         UiTest::SetUp();
-        ASSERT_EQ(platform::InitWindowSystem(platform::BackendKind::Sdl),
-                  platform::BackendKind::Sdl);
+        test::UseSdlOnTestDisplay(m_display);
     }
 
     // A visible window that paints itself in one colour.
@@ -98,37 +93,12 @@ TEST_F(EffectOnX, WithoutACompositorTheEffectShowsNoBlack) {
     ASSERT_NE(backdrop, 0u);
 
     // A hidden 100 x 60 screen that shows itself when the opening ends.
-    platform::WindowParams sp;
-    sp.style = platform::WS_POPUP;
-    sp.rect = Rect::FromSize(250, 200, 100, 60);
     bool opened = false;
-    // Red left half, blue right half.
     platform::Bitmap picture(100, 60);
-    picture.Clear(kRed);
-    platform::DeviceContext(picture).FillRect({50, 0, 100, 60}, platform::MakeColorref(0, 0, 255));
-    sp.proc = [&opened, &picture](platform::WindowHandle hwnd, std::uint32_t message,
-                                  platform::WParam wParam,
-                                  platform::LParam lParam) -> platform::LResult {
-        if (message == ui::effect::kMsgEffectOpened) {
-            opened = true;
-            platform::ShowWindow(hwnd, platform::SW_SHOWNA);
-            return 0;
-        }
-        if (message == platform::WM_PAINT) {
-            platform::PaintScope paint(hwnd);
-            if (platform::DeviceContext* dc = paint.Dc()) {
-                dc->Blit(picture, {0, 0, 100, 60}, {0, 0});
-            }
-            return 0;
-        }
-        return platform::DefWindowProc(hwnd, message, wParam, lParam);
-    };
-    const platform::WindowHandle screen = platform::CreateWindow(sp);
-    platform::WindowParams vp;
-    vp.style = platform::WS_CHILD | platform::WS_VISIBLE;
-    vp.parent = screen;
-    vp.rect = {0, 0, 100, 60};
-    const platform::WindowHandle view = platform::CreateWindow(vp);
+    PaintHalves(picture);
+    const auto [screen, view] = CreateEffectScreen({250, 200}, picture, [&opened](std::uint32_t m) {
+        opened = opened || m == ui::effect::kMsgEffectOpened;
+    });
     ASSERT_NE(view, 0u);
 
     auto gate = std::make_shared<TestPacer>(true);

@@ -6,6 +6,7 @@
 #include "platform/drawing/image.h"
 #include "platform/windows/window.h"
 #include "tests/ui/effect_pacer.h"
+#include "tests/ui/effect_screen.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/anim/wnd_animate.h"
 
@@ -31,41 +32,13 @@ class WindowEffectTest : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        platform::WindowParams sp;
-        sp.style = platform::WS_POPUP;
-        sp.rect = Rect::FromSize(200, 100, 100, 60);
-        sp.proc = [this](platform::WindowHandle hwnd, std::uint32_t message,
-                         platform::WParam wParam, platform::LParam lParam) -> platform::LResult {
-            if (message == ui::effect::kMsgEffectOpened) {
-                log.push_back("opened");
-                platform::ShowWindow(hwnd, platform::SW_SHOWNA);
-                return 0;
-            }
-            if (message == ui::effect::kMsgEffectClosed) {
-                log.push_back("closed");
-                return 0;
-            }
-            if (message == platform::WM_PAINT) {
-                platform::PaintScope paint(hwnd);
-                if (platform::DeviceContext* dc = paint.Dc()) {
-                    dc->Blit(picture, {0, 0, 100, 60}, {0, 0});
-                }
-                return 0;
-            }
-            return platform::DefWindowProc(hwnd, message, wParam, lParam);
-        };
-        screen = platform::CreateWindow(sp);
-        platform::WindowParams vp;
-        vp.style = platform::WS_CHILD | platform::WS_VISIBLE;
-        vp.parent = screen;
-        vp.rect = {0, 0, 100, 60};
-        view = platform::CreateWindow(vp);
+        const EffectScreen made = CreateEffectScreen({200, 100}, picture, [this](std::uint32_t m) {
+            log.push_back(m == ui::effect::kMsgEffectOpened ? "opened" : "closed");
+        });
+        screen = made.screen;
+        view = made.view;
         ASSERT_NE(view, 0u);
-
-        // Red left half, blue right half.
-        picture.Clear(kRed);
-        platform::DeviceContext(picture).FillRect({50, 0, 100, 60},
-                                                  platform::MakeColorref(0, 0, 255));
+        PaintHalves(picture);
     }
     void TearDown() override { platform::DestroyWindow(screen); }
 

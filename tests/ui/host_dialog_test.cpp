@@ -4,12 +4,12 @@
 // a pop-up asked for by a worker thread, also while the main window's modal
 // loop runs.
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <thread>
 
 #include "platform/windows/edit_control.h"
 #include "platform/windows/ui_thread.h"
+#include "tests/support/ui_worker.h"
 #include "tests/ui/host_fixture.h"
 
 namespace zeph::ui {
@@ -363,15 +363,8 @@ TEST_F(HostDialog, APopUpAskedForByAWorkerRunsOnTheUiThread) {
                      [&](ScriptedDialog& d) {
                          platform::InjectClick(d.View().Hwnd(), {50, 75});
                      }};
-    std::atomic<bool> done = false;
     platform::LResult answer = -1;
-    std::thread worker([&] {
-        answer = dialog.DoModal();
-        done = true;
-        platform::PostThreadMessage(uiThread, platform::WM_NULL);
-    });
-    platform::RunModalLoop([&] { return done.load(); });
-    worker.join();
+    test::RunOnWorker([&] { answer = dialog.DoModal(); });
     platform::ClearUiThread();
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(visible);

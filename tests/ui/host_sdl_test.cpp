@@ -1,7 +1,6 @@
 // Host windows on a real X server through SDL: the screenshot shows what
 // the engine painted, a repaint request reaches the screen, and a pop-up a
 // worker asks for shows its hover on the screen and answers a click.
-#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -9,6 +8,7 @@
 #include "platform/windows/ui_thread.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_display.h"
+#include "tests/support/ui_worker.h"
 #include "tests/ui/host_fixture.h"
 
 namespace zeph::ui {
@@ -28,14 +28,8 @@ void Settle() {
 class HostSdl : public test::HostTest {
   protected:
     void SetUp() override {
-        const std::optional<std::string> display = test::UseTestDisplay();
-        if (!display) {
-            GTEST_SKIP() << test::kNoTestDisplay;
-        }
-        m_display = *display;
         UiTest::SetUp();
-        ASSERT_EQ(platform::InitWindowSystem(platform::BackendKind::Sdl),
-                  platform::BackendKind::Sdl);
+        test::UseSdlOnTestDisplay(m_display);
     }
     std::string m_display;
 };
@@ -77,7 +71,6 @@ TEST_F(HostSdl, AWorkersPopUpShowsItsHoverAndAnswersAClick) {
         "<class name=\"page\" crbg=\"FFFFFF\"/>"
         "<class name=\"ok\" crbg=\"0000FF\" crbghover=\"FF0000\"/>");
     platform::SetUiThread();
-    const platform::ThreadId uiThread = platform::GetCurrentThreadId();
     test::ScriptedDialog dialog(
         "<layer width=\"200\" height=\"100\"><body class=\"page\">"
         "<dlgbtn id=\"1\" pos=\"10,60,90,90\" class=\"ok\"/>"
@@ -105,15 +98,8 @@ TEST_F(HostSdl, AWorkersPopUpShowsItsHoverAndAnswersAClick) {
                          hovered = sample(d, "hovered.png");
                          platform::InjectClick(d.View().Hwnd(), {50, 75});
                      }};
-    std::atomic<bool> done = false;
     platform::LResult answer = -1;
-    std::thread worker([&] {
-        answer = dialog.DoModal();
-        done = true;
-        platform::PostThreadMessage(uiThread, platform::WM_NULL);
-    });
-    platform::RunModalLoop([&] { return done.load(); });
-    worker.join();
+    test::RunOnWorker([&] { answer = dialog.DoModal(); });
     platform::ClearUiThread();
 
     EXPECT_EQ(answer, 1);

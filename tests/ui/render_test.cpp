@@ -17,12 +17,7 @@ class SampleWindow : public UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        BkFontPool::Instance().Reset(u"Microsoft YaHei");
-        ResourceLocator& locator = ResourceLocator::Instance();
-        locator.SetFolder(test::WinFolder(test::DataDir() / "ui" / "sample"));
-        ASSERT_TRUE(locator.LoadStrings(10002));
-        ASSERT_TRUE(locator.LoadSkins(10000));
-        ASSERT_TRUE(locator.LoadStyles(10001));
+        ASSERT_NO_FATAL_FAILURE(test::LoadSampleSet());
         ASSERT_TRUE(view.LoadLayout(19001));
         ASSERT_EQ(view.Layer().width, 458);
         shot = Render(view, view.Layer().width, view.Layer().height);

@@ -76,12 +76,7 @@ class Showcase : public test::HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        BkFontPool::Instance().Reset(u"Microsoft YaHei");
-        ResourceLocator& locator = ResourceLocator::Instance();
-        locator.SetFolder(test::WinFolder(test::DataDir() / "ui" / "sample"));
-        ASSERT_TRUE(locator.LoadStrings(10002));
-        ASSERT_TRUE(locator.LoadSkins(10000));
-        ASSERT_TRUE(locator.LoadStyles(10001));
+        ASSERT_NO_FATAL_FAILURE(test::LoadSampleSet());
     }
 };
 

@@ -18,6 +18,13 @@ using test::kWhite;
 using test::kYellow;
 using test::UiTest;
 
+// A pixel expected at (x, y).
+struct Probe {
+    int x;
+    int y;
+    std::uint32_t pixel;
+};
+
 class SkinDrawing : public UiTest {
   protected:
     void SetUp() override {
@@ -106,14 +113,11 @@ TEST_F(SkinDrawing, NineGridKeepsFivePixelEndsOverAHundred) {
     b.Clear(kWhite);
     DeviceContext dc(b);
     DrawStretched(GetSkin("grid"), dc, Rect{10, 0, 110, 20}, 0, false, 255);
-    struct Probe {
-        int x;
-        std::uint32_t pixel;
-    };
-    const Probe probes[] = {{9, kWhite},   {10, kRed},   {14, kRed},   {15, kGreen}, {60, kGreen},
-                            {104, kGreen}, {105, kBlue}, {109, kBlue}, {110, kWhite}};
+    const Probe probes[] = {{9, 10, kWhite},  {10, 10, kRed},   {14, 10, kRed},
+                            {15, 10, kGreen}, {60, 10, kGreen}, {104, 10, kGreen},
+                            {105, 10, kBlue}, {109, 10, kBlue}, {110, 10, kWhite}};
     for (const Probe& p : probes) {
-        EXPECT_EQ(b.Pixel(p.x, 10), p.pixel) << p.x;
+        EXPECT_EQ(b.Pixel(p.x, p.y), p.pixel) << p.x;
     }
 }
 
@@ -164,11 +168,6 @@ TEST_F(SkinDrawing, NaturalSizeDrawing) {
         "<imglst name=\"strip\" src=\"107\" subwidth=\"5\"/>"
         "<imglst name=\"bitmap\" src=\"107\"/>"
         "<button name=\"colour\" bgup=\"FF0000\"/>");
-    struct Probe {
-        int x;
-        int y;
-        std::uint32_t pixel;
-    };
     struct Case {
         const char* skin;
         int state;
@@ -250,11 +249,6 @@ TEST_F(SkinDrawing, ColourAndBitmapKinds) {
         "<imghorzex name=\"horz\" src=\"107\" left=\"5\"/>"
         "<jpg name=\"photo\" src=\"106\"/>"
         "<imglst name=\"badmode\" src=\"105\" mode=\"sparkle\"/>");
-    struct Probe {
-        int x;
-        int y;
-        std::uint32_t pixel;
-    };
     struct Case {
         const char* skin;
         int state;

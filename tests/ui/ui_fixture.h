@@ -62,6 +62,17 @@ inline void LoadInstallerSet(InstallerSet set) {
     }
 }
 
+// The sample definition set of tests/data/ui/sample, in the installer's
+// font.
+inline void LoadSampleSet() {
+    ui::BkFontPool::Instance().Reset(u"Microsoft YaHei");
+    ui::ResourceLocator& locator = ui::ResourceLocator::Instance();
+    locator.SetFolder(WinFolder(DataDir() / "ui" / "sample"));
+    ASSERT_TRUE(locator.LoadStrings(10002));
+    ASSERT_TRUE(locator.LoadSkins(10000));
+    ASSERT_TRUE(locator.LoadStyles(10001));
+}
+
 class UiTest : public ::testing::Test {
   protected:
     void SetUp() override {
