@@ -42,9 +42,7 @@ int ReadHostFile(const std::string& path, std::string& bytes) {
     return err;
 }
 
-namespace {
-
-int WriteAll(int fd, std::string_view bytes) {
+int WriteHostBytes(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -58,8 +56,6 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-}  // namespace
-
 int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned newFileMode) {
     struct stat old {};
     const bool existed = ::stat(path.c_str(), &old) == 0;
@@ -68,7 +64,7 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned ne
     if (fd < 0) {
         return errno;
     }
-    int err = WriteAll(fd, bytes);
+    int err = WriteHostBytes(fd, bytes);
     if (err == 0) {
         const mode_t mode = existed ? (old.st_mode & 07777) : static_cast<mode_t>(newFileMode);
         if (::fchmod(fd, mode) != 0) {

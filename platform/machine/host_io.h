@@ -10,6 +10,9 @@ namespace zeph::platform {
 // 0 or the errno of the failure.
 int ReadHostFile(const std::string& path, std::string& bytes);
 
+// Writes all of `bytes` to `fd`. 0 or an errno.
+int WriteHostBytes(int fd, std::string_view bytes);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so readers see the old or the new content, never
 // a mix. An existing file's owner and mode are kept. 0 or an errno.
