@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/machine/file_host.h"
 #include "platform/machine/file_sharing.h"
 #include "platform/machine/files.h"
-#include "platform/machine/host_io.h"
+#include "platform/processes/running_programs.h"
 
 namespace zeph::platform {
 namespace {
@@ -17,52 +18,29 @@ namespace {
 // Windows keeps a running program's file from being deleted; Linux does
 // not, and a script's interpreter opens the file only some time after it
 // was started. So a file that a running process has as its program, or
-// names among its first arguments (the script an interpreter runs), is busy.
-// Only files with a run bit are looked for: nothing else can be running.
-bool RunningProgramUses(const struct stat& file) {
-    if (!S_ISREG(file.st_mode) || (file.st_mode & 0111) == 0) {
-        return false;
+// names among its first arguments (the script an interpreter runs), is busy,
+// as is one that an open handle refuses to let go. Only files with a run bit
+// are looked for among the running programs: nothing else can be running.
+// The running programs are read once per deletion, when its first such
+// file comes up.
+class BusyFiles {
+  public:
+    bool Busy(const std::string& host, const struct stat& st) {
+        if (DeletionRefused(host)) {
+            return true;
+        }
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0111) == 0) {
+            return false;
+        }
+        if (!m_running) {
+            m_running = RunningPrograms::Take();
+        }
+        return m_running->Uses(host);
     }
-    constexpr int kArgumentsLooked = 4;
-    const auto same = [&](const std::string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0 && st.st_dev == file.st_dev &&
-               st.st_ino == file.st_ino;
-    };
-    DIR* proc = ::opendir("/proc");
-    if (proc == nullptr) {
-        return false;
-    }
-    bool used = false;
-    while (!used) {
-        const dirent* entry = ::readdir(proc);
-        if (entry == nullptr) {
-            break;
-        }
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
-            continue;
-        }
-        const std::string base = std::string("/proc/") + entry->d_name;
-        if (same(base + "/exe")) {
-            used = true;
-            break;
-        }
-        std::string arguments;
-        if (ReadHostFile(base + "/cmdline", arguments) != 0) {
-            continue;
-        }
-        // Past the program's own name, NUL-separated.
-        size_t at = arguments.find('\0');
-        for (int i = 0; i < kArgumentsLooked && at != std::string::npos && !used; ++i) {
-            const size_t start = at + 1;
-            at = arguments.find('\0', start);
-            const std::string argument = arguments.substr(start, at - start);
-            used = !argument.empty() && argument[0] == '/' && same(argument);
-        }
-    }
-    ::closedir(proc);
-    return used;
-}
+
+  private:
+    std::optional<RunningPrograms> m_running;
+};
 
 // The host path of `path` and what is there, without following a last
 // symlink.
@@ -73,14 +51,14 @@ WinError LstatOf(std::u16string_view path, std::string& host, struct stat& st) {
     return ::lstat(host.c_str(), &st) == 0 ? WinError::Success : ErrorFor(errno, host);
 }
 
-// Deletes bottom-up what it can; a file that an open handle keeps stays.
-WinError DeleteHostTree(const std::string& host) {
+// Deletes bottom-up what it can; a busy file stays.
+WinError DeleteHostTree(const std::string& host, BusyFiles& busy) {
     struct stat st {};
     if (::lstat(host.c_str(), &st) != 0) {
         return ErrorFor(errno, host);
     }
     if (!S_ISDIR(st.st_mode)) {
-        if (DeletionRefused(host) || RunningProgramUses(st)) {
+        if (busy.Busy(host, st)) {
             return WinError::SharingViolation;
         }
         return ::unlink(host.c_str()) == 0 ? WinError::Success : ErrorFor(errno, host);
@@ -96,7 +74,7 @@ WinError DeleteHostTree(const std::string& host) {
         }
         ::closedir(dir);
         for (const auto& name : names) {
-            const WinError e = DeleteHostTree(host + "/" + name);
+            const WinError e = DeleteHostTree(host + "/" + name, busy);
             if (e != WinError::Success && result == WinError::Success) {
                 result = e;
             }
@@ -119,7 +97,7 @@ WinError DeleteFile(std::u16string_view path) {
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnlyMode(st.st_mode))) {
         return WinError::AccessDenied;
     }
-    if (DeletionRefused(host) || RunningProgramUses(st)) {
+    if (BusyFiles().Busy(host, st)) {
         return WinError::SharingViolation;
     }
     if (::unlink(host.c_str()) != 0) {
@@ -148,7 +126,8 @@ WinError DeleteTree(std::u16string_view path) {
     if (const WinError e = HostOf(path, host); e != WinError::Success) {
         return e;
     }
-    return DeleteHostTree(host);
+    BusyFiles busy;
+    return DeleteHostTree(host, busy);
 }
 
 }  // namespace zeph::platform

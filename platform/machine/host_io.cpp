@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,6 +91,15 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned ne
         ::unlink(temp.c_str());
     }
     return err;
+}
+
+std::string ReadHostLink(const std::string& path) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) {
+        return {};
+    }
+    return std::string(buffer, static_cast<size_t>(n));
 }
 
 int MakeHostDirs(const std::string& path, unsigned mode) {

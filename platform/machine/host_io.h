@@ -18,6 +18,11 @@ int WriteHostBytes(int fd, std::string_view bytes);
 // a mix. An existing file's owner and mode are kept. 0 or an errno.
 int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned newFileMode = 0644);
 
+// The target of a symbolic link as stored ("" when it cannot be read).
+// /proc's links (a process's program, working folder, root) read this way
+// without touching the file system they point into.
+std::string ReadHostLink(const std::string& path);
+
 // Creates a folder and its missing parents. 0 or an errno.
 int MakeHostDirs(const std::string& path, unsigned mode = 0755);
 
