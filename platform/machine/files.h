@@ -42,12 +42,13 @@ WinError CreateDirectory(std::u16string_view path);
 WinError CreateDirectories(std::u16string_view path);
 // DeleteFile: AccessDenied for a read-only file or a folder; SharingViolation
 // while a handle that does not share deletion is open, or while a running
-// process has the file as its program or as the script it runs.
+// process has the file as its program or as the script it runs (named among
+// its first arguments, as RunningPrograms tells).
 WinError DeleteFile(std::u16string_view path);
 // RemoveDirectory: the folder must be empty (DirNotEmpty).
 WinError RemoveDirectory(std::u16string_view path);
 // The shell's delete: a file, or a folder with everything in it (a busy file
-// stays, as with DeleteFile).
+// stays, as with DeleteFile). The running programs are read once per call.
 WinError DeleteTree(std::u16string_view path);
 
 // MOVEFILE_* numbers.

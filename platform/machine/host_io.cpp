@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,9 +43,7 @@ int ReadHostFile(const std::string& path, std::string& bytes) {
     return err;
 }
 
-namespace {
-
-int WriteAll(int fd, std::string_view bytes) {
+int WriteHostBytes(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -58,8 +57,6 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-}  // namespace
-
 int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned newFileMode) {
     struct stat old {};
     const bool existed = ::stat(path.c_str(), &old) == 0;
@@ -68,7 +65,7 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned ne
     if (fd < 0) {
         return errno;
     }
-    int err = WriteAll(fd, bytes);
+    int err = WriteHostBytes(fd, bytes);
     if (err == 0) {
         const mode_t mode = existed ? (old.st_mode & 07777) : static_cast<mode_t>(newFileMode);
         if (::fchmod(fd, mode) != 0) {
@@ -94,6 +91,15 @@ int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned ne
         ::unlink(temp.c_str());
     }
     return err;
+}
+
+std::string ReadHostLink(const std::string& path) {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) {
+        return {};
+    }
+    return std::string(buffer, static_cast<size_t>(n));
 }
 
 int MakeHostDirs(const std::string& path, unsigned mode) {

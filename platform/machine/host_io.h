@@ -10,10 +10,18 @@ namespace zeph::platform {
 // 0 or the errno of the failure.
 int ReadHostFile(const std::string& path, std::string& bytes);
 
+// Writes all of `bytes` to `fd`. 0 or an errno.
+int WriteHostBytes(int fd, std::string_view bytes);
+
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and
 // renames it over `path`, so readers see the old or the new content, never
 // a mix. An existing file's owner and mode are kept. 0 or an errno.
 int ReplaceHostFile(const std::string& path, std::string_view bytes, unsigned newFileMode = 0644);
+
+// The target of a symbolic link as stored ("" when it cannot be read).
+// /proc's links (a process's program, working folder, root) read this way
+// without touching the file system they point into.
+std::string ReadHostLink(const std::string& path);
 
 // Creates a folder and its missing parents. 0 or an errno.
 int MakeHostDirs(const std::string& path, unsigned mode = 0755);

@@ -78,38 +78,46 @@ WinError Resolve(const Registry& registry, Hive hive, const std::vector<std::u16
     return WinError::Success;
 }
 
-WinError OpenAt(const std::shared_ptr<Registry>& registry, Hive hive,
-                const std::vector<std::u16string>& base, std::u16string_view subKey,
-                RegAccess access, RegView view, std::vector<std::u16string>& path) {
+// The key `subKey` names below `base`: its resolved path, and the hive's
+// current tree holding it. FileNotFound when the key does not exist.
+WinError FindAt(const std::shared_ptr<Registry>& registry, Hive hive,
+                const std::vector<std::u16string>& base, std::u16string_view subKey, RegView view,
+                std::vector<std::u16string>& path, std::shared_ptr<const RegNode>& tree,
+                const RegNode*& node) {
     if (const WinError e = Resolve(*registry, hive, base, subKey, view, path);
         e != WinError::Success) {
         return e;
     }
-    std::shared_ptr<const RegNode> tree;
     if (const WinError e = registry->Store(hive)->Read(tree); e != WinError::Success) {
         return e;
     }
-    (void)access;
-    return tree->Find(path) ? WinError::Success : WinError::FileNotFound;
+    node = tree->Find(path);
+    return node ? WinError::Success : WinError::FileNotFound;
+}
+
+WinError OpenAt(const std::shared_ptr<Registry>& registry, Hive hive,
+                const std::vector<std::u16string>& base, std::u16string_view subKey, RegView view,
+                std::vector<std::u16string>& path) {
+    std::shared_ptr<const RegNode> tree;
+    const RegNode* node = nullptr;
+    return FindAt(registry, hive, base, subKey, view, path, tree, node);
 }
 
 WinError CreateAt(const std::shared_ptr<Registry>& registry, Hive hive,
                   const std::vector<std::u16string>& base, std::u16string_view subKey, RegView view,
                   std::vector<std::u16string>& path, RegDisposition* disposition) {
-    if (const WinError e = Resolve(*registry, hive, base, subKey, view, path);
-        e != WinError::Success) {
-        return e;
-    }
     // Opening an existing key needs no write and no lock.
     std::shared_ptr<const RegNode> tree;
-    if (const WinError e = registry->Store(hive)->Read(tree); e != WinError::Success) {
-        return e;
-    }
-    if (tree->Find(path)) {
+    const RegNode* node = nullptr;
+    const WinError found = FindAt(registry, hive, base, subKey, view, path, tree, node);
+    if (found == WinError::Success) {
         if (disposition) {
             *disposition = RegDisposition::OpenedExistingKey;
         }
         return WinError::Success;
+    }
+    if (found != WinError::FileNotFound) {
+        return found;
     }
     bool createdAny = false;
     const WinError result = registry->Store(hive)->Modify([&](RegNode& root, bool& changed) {
@@ -124,8 +132,15 @@ WinError CreateAt(const std::shared_ptr<Registry>& registry, Hive hive,
     return result;
 }
 
+// Deletes the key `subKey` names below `base`, in `view`.
 WinError DeleteAt(const std::shared_ptr<Registry>& registry, Hive hive,
-                  const std::vector<std::u16string>& path, DeleteMode mode) {
+                  const std::vector<std::u16string>& base, std::u16string_view subKey, RegView view,
+                  DeleteMode mode) {
+    std::vector<std::u16string> path;
+    if (const WinError e = Resolve(*registry, hive, base, subKey, view, path);
+        e != WinError::Success) {
+        return e;
+    }
     return registry->Store(hive)->Modify([&](RegNode& root, bool& changed) {
         if (path.empty()) {
             return WinError::AccessDenied;  // a hive's root cannot go
@@ -213,7 +228,7 @@ WinError RegKey::Open(Hive hive, std::u16string_view subKey, RegAccess access, R
     out.Close();
     auto registry = CurrentProfile()->Hives();
     std::vector<std::u16string> path;
-    const WinError e = OpenAt(registry, hive, {}, subKey, access, view, path);
+    const WinError e = OpenAt(registry, hive, {}, subKey, view, path);
     if (e == WinError::Success) {
         out.Assign(std::move(registry), hive, std::move(path), view, access);
     }
@@ -238,7 +253,7 @@ WinError RegKey::OpenSubKey(std::u16string_view subKey, RegAccess access, RegKey
     }
     std::vector<std::u16string> path;
     auto registry = m_registry;
-    const WinError e = OpenAt(registry, m_hive, m_path, subKey, access, m_view, path);
+    const WinError e = OpenAt(registry, m_hive, m_path, subKey, m_view, path);
     if (e == WinError::Success) {
         out.Assign(std::move(registry), m_hive, std::move(path), m_view, access);
     }
@@ -378,27 +393,37 @@ std::optional<std::string> RegKey::ReadBinary(std::u16string_view name) const {
     return value.data;
 }
 
-WinError RegKey::SetValue(std::u16string_view name, RegType type, std::string_view data) {
+WinError RegKey::CheckWrite() const {
     if (!IsOpen()) {
         return WinError::InvalidHandle;
     }
-    if (!CanWrite(m_access)) {
-        return WinError::AccessDenied;
-    }
-    // A name the hive file cannot hold would come back changed.
-    if (name.size() > 16383 || !IsWholeUtf16(name)) {
-        return WinError::InvalidParameter;
-    }
+    return CanWrite(m_access) ? WinError::Success : WinError::AccessDenied;
+}
+
+WinError RegKey::ModifyNode(const std::function<WinError(RegNode& node, bool& changed)>& change) {
     return m_registry->Store(m_hive)->Modify([&](RegNode& root, bool& changed) {
         RegNode* node = root.Find(m_path);
         if (node == nullptr) {
             return WinError::KeyDeleted;
         }
+        return change(*node, changed);
+    });
+}
+
+WinError RegKey::SetValue(std::u16string_view name, RegType type, std::string_view data) {
+    if (const WinError e = CheckWrite(); e != WinError::Success) {
+        return e;
+    }
+    // A name the hive file cannot hold would come back changed.
+    if (name.size() > 16383 || !IsWholeUtf16(name)) {
+        return WinError::InvalidParameter;
+    }
+    return ModifyNode([&](RegNode& node, bool& changed) {
         // Setting what is stored already leaves the hive file alone: start-up
         // sets the same values on every run, and each write is an fsync.
-        const RegValueEntry* stored = node->FindValue(name);
+        const RegValueEntry* stored = node.FindValue(name);
         if (stored == nullptr || stored->type != type || stored->data != data) {
-            node->SetValue(name, type, data);
+            node.SetValue(name, type, data);
             changed = true;
         }
         return WinError::Success;
@@ -433,25 +458,12 @@ WinError RegKey::SetBinary(std::u16string_view name, std::string_view bytes) {
 }
 
 WinError RegKey::DeleteValue(std::u16string_view name) {
-    if (!IsOpen()) {
-        return WinError::InvalidHandle;
+    if (const WinError e = CheckWrite(); e != WinError::Success) {
+        return e;
     }
-    if (!CanWrite(m_access)) {
-        return WinError::AccessDenied;
-    }
-    return m_registry->Store(m_hive)->Modify([&](RegNode& root, bool& changed) {
-        RegNode* node = root.Find(m_path);
-        if (node == nullptr) {
-            return WinError::KeyDeleted;
-        }
-        for (auto it = node->values.begin(); it != node->values.end(); ++it) {
-            if (AsciiEqualsIgnoreCase(it->name, name)) {
-                node->values.erase(it);
-                changed = true;
-                return WinError::Success;
-            }
-        }
-        return WinError::FileNotFound;
+    return ModifyNode([&](RegNode& node, bool& changed) {
+        changed = node.RemoveValue(name);
+        return changed ? WinError::Success : WinError::FileNotFound;
     });
 }
 
@@ -462,40 +474,26 @@ WinError RegKey::DeleteSubKey(std::u16string_view subKey) {
     if (subKey.empty()) {
         return WinError::InvalidParameter;
     }
-    std::vector<std::u16string> path;
-    if (const WinError e = Resolve(*m_registry, m_hive, m_path, subKey, m_view, path);
-        e != WinError::Success) {
-        return e;
-    }
-    return DeleteAt(m_registry, m_hive, path, DeleteMode::KeyOnly);
+    return DeleteAt(m_registry, m_hive, m_path, subKey, m_view, DeleteMode::KeyOnly);
 }
 
 WinError RegKey::DeleteSubKeyTree(std::u16string_view subKey) {
-    if (!IsOpen()) {
-        return WinError::InvalidHandle;
-    }
     if (subKey.empty()) {
         // RegDeleteTree(key, NULL): everything below the key, the key stays.
-        if (!CanWrite(m_access)) {
-            return WinError::AccessDenied;
+        if (const WinError e = CheckWrite(); e != WinError::Success) {
+            return e;
         }
-        return m_registry->Store(m_hive)->Modify([&](RegNode& root, bool& changed) {
-            RegNode* node = root.Find(m_path);
-            if (node == nullptr) {
-                return WinError::KeyDeleted;
-            }
-            changed = !node->values.empty() || !node->children.empty();
-            node->values.clear();
-            node->children.clear();
+        return ModifyNode([&](RegNode& node, bool& changed) {
+            changed = !node.values.empty() || !node.children.empty();
+            node.values.clear();
+            node.children.clear();
             return WinError::Success;
         });
     }
-    std::vector<std::u16string> path;
-    if (const WinError e = Resolve(*m_registry, m_hive, m_path, subKey, m_view, path);
-        e != WinError::Success) {
-        return e;
+    if (!IsOpen()) {
+        return WinError::InvalidHandle;
     }
-    return DeleteAt(m_registry, m_hive, path, DeleteMode::Tree);
+    return DeleteAt(m_registry, m_hive, m_path, subKey, m_view, DeleteMode::Tree);
 }
 
 WinError RegKey::EnumSubKeys(std::vector<std::u16string>& names) const {
@@ -534,13 +532,7 @@ std::u16string RegKey::Path() const {
 }
 
 WinError DeleteKey(Hive hive, std::u16string_view subKey, RegView view, DeleteMode mode) {
-    auto registry = CurrentProfile()->Hives();
-    std::vector<std::u16string> path;
-    if (const WinError e = Resolve(*registry, hive, {}, subKey, view, path);
-        e != WinError::Success) {
-        return e;
-    }
-    return DeleteAt(registry, hive, path, mode);
+    return DeleteAt(CurrentProfile()->Hives(), hive, {}, subKey, view, mode);
 }
 
 WinError ImportRegText(std::string_view bytes, RegView view, std::string& error) {
@@ -586,13 +578,7 @@ WinError ImportRegText(std::string_view bytes, RegView view, std::string& error)
                 changed = changed || created;
                 for (const auto& value : key.values) {
                     if (value.remove) {
-                        for (auto it = node->values.begin(); it != node->values.end(); ++it) {
-                            if (AsciiEqualsIgnoreCase(it->name, value.name)) {
-                                node->values.erase(it);
-                                changed = true;
-                                break;
-                            }
-                        }
+                        changed = node->RemoveValue(value.name) || changed;
                     } else {
                         node->SetValue(value.name, value.type, value.data);
                         changed = true;
@@ -627,19 +613,13 @@ void ExportNode(RegTextWriter& writer, Hive hive, const RegNode& node, const std
 }  // namespace
 
 WinError ExportRegText(Hive hive, std::u16string_view subKey, RegView view, std::string& out) {
-    auto registry = CurrentProfile()->Hives();
     std::vector<std::u16string> path;
-    if (const WinError e = Resolve(*registry, hive, {}, subKey, view, path);
+    std::shared_ptr<const RegNode> tree;
+    const RegNode* node = nullptr;
+    if (const WinError e =
+            FindAt(CurrentProfile()->Hives(), hive, {}, subKey, view, path, tree, node);
         e != WinError::Success) {
         return e;
-    }
-    std::shared_ptr<const RegNode> tree;
-    if (const WinError e = registry->Store(hive)->Read(tree); e != WinError::Success) {
-        return e;
-    }
-    const RegNode* node = tree->Find(path);
-    if (node == nullptr) {
-        return WinError::FileNotFound;
     }
     // Names in the stored case.
     std::u16string display;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +161,11 @@ class RegKey {
     // The checks every read makes (open, readable, key still there); on
     // success `node` is the key in `tree`, which keeps it alive.
     WinError ReadNode(std::shared_ptr<const RegNode>& tree, const RegNode*& node) const;
+    // The checks every write makes first (open, writable).
+    WinError CheckWrite() const;
+    // Runs `change` on the key in the latest tree under the hive's lock;
+    // KeyDeleted when the key is gone.
+    WinError ModifyNode(const std::function<WinError(RegNode& node, bool& changed)>& change);
 
     std::shared_ptr<Registry> m_registry;  // keeps the hives of the key's profile
     Hive m_hive = Hive::LocalMachine;

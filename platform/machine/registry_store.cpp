@@ -93,6 +93,15 @@ void RegNode::SetValue(std::u16string_view valueName, RegType type, std::string_
     values.push_back({std::u16string(valueName), type, std::string(data)});
 }
 
+bool RegNode::RemoveValue(std::u16string_view valueName) {
+    RegValueEntry* value = FindValue(valueName);
+    if (value == nullptr) {
+        return false;
+    }
+    values.erase(values.begin() + (value - values.data()));
+    return true;
+}
+
 std::shared_ptr<RegNode> RegNode::NewVersion() const {
     auto copy = std::make_shared<RegNode>(*this);
     copy->textValid = false;

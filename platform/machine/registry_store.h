@@ -36,6 +36,8 @@ struct RegNode {
     RegValueEntry* FindValue(std::u16string_view valueName);
     const RegValueEntry* FindValue(std::u16string_view valueName) const;
     void SetValue(std::u16string_view valueName, RegType type, std::string_view data);
+    // False when there is no such value.
+    bool RemoveValue(std::u16string_view valueName);
     // A new version of this root sharing all of its keys.
     std::shared_ptr<RegNode> NewVersion() const;
 

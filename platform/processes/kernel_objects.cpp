@@ -333,13 +333,54 @@ WinError Acquire(std::u16string_view name, ObjectType type, const CreateParams* 
     return WinError::Success;
 }
 
-// A Create call that found the object there already succeeds with
-// ERROR_ALREADY_EXISTS, as on Windows.
-WinError FinishCreate(WinError acquired, bool created) {
-    if (acquired != WinError::Success) {
-        return acquired;
+// Creates the object, or opens it when the name is taken: a Create call
+// that found the object there already succeeds with ERROR_ALREADY_EXISTS,
+// as on Windows.
+WinError CreateObject(std::u16string_view name, ObjectType type, const CreateParams& params,
+                      std::shared_ptr<ObjectState>& state) {
+    bool created = false;
+    if (const WinError e = Acquire(name, type, &params, state, created); e != WinError::Success) {
+        return e;
     }
     return created ? WinError::Success : WinError::AlreadyExists;
+}
+
+WinError OpenObject(std::u16string_view name, ObjectType type,
+                    std::shared_ptr<ObjectState>& state) {
+    state.reset();
+    bool created = false;
+    return Acquire(name, type, nullptr, state, created);
+}
+
+int64_t DeadlineFor(uint32_t timeoutMs) {
+    return timeoutMs == kInfinite ? INT64_MAX : NowMs() + timeoutMs;
+}
+
+// Waits until `take` claims a state word that is not zero (an event's
+// signal, a semaphore's count); `take` gets the object and the value seen,
+// and fails when another waiter changed the word first. Failed for a closed
+// handle.
+template <typename Take>
+WaitResult WaitToTake(ObjectState* state, uint32_t timeoutMs, Take take) {
+    if (state == nullptr) {
+        return WaitResult::Failed;
+    }
+    ObjectHeader& h = *state->header;
+    const int64_t deadline = DeadlineFor(timeoutMs);
+    for (;;) {
+        uint32_t current = Word(h.state).load();
+        if (current != 0) {
+            if (take(h, current)) {
+                return WaitResult::Signaled;
+            }
+            continue;
+        }
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            return WaitResult::Timeout;
+        }
+        FutexWait(&h.state, 0, std::min<int64_t>(left, 1000));
+    }
 }
 
 }  // namespace
@@ -359,15 +400,11 @@ WinError Event::Create(std::u16string_view name, EventReset reset, EventState in
     params.security = security;
     params.state = initial == EventState::Set ? 1 : 0;
     params.param = reset == EventReset::Manual ? 1 : 0;
-    bool created = false;
-    const WinError e = Acquire(name, ObjectType::Event, &params, out.m_state, created);
-    return FinishCreate(e, created);
+    return CreateObject(name, ObjectType::Event, params, out.m_state);
 }
 
 WinError Event::Open(std::u16string_view name, Event& out) {
-    out.Close();
-    bool created = false;
-    return Acquire(name, ObjectType::Event, nullptr, out.m_state, created);
+    return OpenObject(name, ObjectType::Event, out.m_state);
 }
 
 bool Event::Set() {
@@ -388,26 +425,10 @@ bool Event::Reset() {
 }
 
 WaitResult Event::Wait(uint32_t timeoutMs) {
-    if (!m_state) {
-        return WaitResult::Failed;
-    }
-    ObjectHeader& h = *m_state->header;
-    const bool manual = h.param != 0;
-    const int64_t deadline = timeoutMs == kInfinite ? INT64_MAX : NowMs() + timeoutMs;
-    for (;;) {
-        uint32_t current = Word(h.state).load();
-        if (current != 0) {
-            if (manual || Word(h.state).compare_exchange_strong(current, 0)) {
-                return WaitResult::Signaled;
-            }
-            continue;
-        }
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) {
-            return WaitResult::Timeout;
-        }
-        FutexWait(&h.state, 0, std::min<int64_t>(left, 1000));
-    }
+    // A manual-reset event stays set for every waiter.
+    return WaitToTake(m_state.get(), timeoutMs, [](ObjectHeader& h, uint32_t& current) {
+        return h.param != 0 || Word(h.state).compare_exchange_strong(current, 0);
+    });
 }
 
 WinError Mutex::Create(std::u16string_view name, MutexOwner owner, Mutex& out,
@@ -416,18 +437,16 @@ WinError Mutex::Create(std::u16string_view name, MutexOwner owner, Mutex& out,
     CreateParams params;
     params.security = security;
     params.state = owner == MutexOwner::Caller ? CurrentThreadId() : 0;
-    bool created = false;
-    const WinError e = Acquire(name, ObjectType::Mutex, &params, out.m_state, created);
-    if (e == WinError::Success && created && owner == MutexOwner::Caller) {
+    const WinError e = CreateObject(name, ObjectType::Mutex, params, out.m_state);
+    // Only its creator owns it: one that found it there does not.
+    if (e == WinError::Success && owner == MutexOwner::Caller) {
         out.m_state->recursion = 1;
     }
-    return FinishCreate(e, created);
+    return e;
 }
 
 WinError Mutex::Open(std::u16string_view name, Mutex& out) {
-    out.Close();
-    bool created = false;
-    return Acquire(name, ObjectType::Mutex, nullptr, out.m_state, created);
+    return OpenObject(name, ObjectType::Mutex, out.m_state);
 }
 
 WaitResult Mutex::Wait(uint32_t timeoutMs) {
@@ -440,7 +459,7 @@ WaitResult Mutex::Wait(uint32_t timeoutMs) {
         ++m_state->recursion;
         return WaitResult::Signaled;
     }
-    const int64_t deadline = timeoutMs == kInfinite ? INT64_MAX : NowMs() + timeoutMs;
+    const int64_t deadline = DeadlineFor(timeoutMs);
     for (;;) {
         uint32_t owner = Word(h.state).load();
         if (owner == 0) {
@@ -491,37 +510,17 @@ WinError Semaphore::Create(std::u16string_view name, int32_t initialCount, int32
     params.security = security;
     params.state = static_cast<uint32_t>(initialCount);
     params.param = static_cast<uint32_t>(maximumCount);
-    bool created = false;
-    const WinError e = Acquire(name, ObjectType::Semaphore, &params, out.m_state, created);
-    return FinishCreate(e, created);
+    return CreateObject(name, ObjectType::Semaphore, params, out.m_state);
 }
 
 WinError Semaphore::Open(std::u16string_view name, Semaphore& out) {
-    out.Close();
-    bool created = false;
-    return Acquire(name, ObjectType::Semaphore, nullptr, out.m_state, created);
+    return OpenObject(name, ObjectType::Semaphore, out.m_state);
 }
 
 WaitResult Semaphore::Wait(uint32_t timeoutMs) {
-    if (!m_state) {
-        return WaitResult::Failed;
-    }
-    ObjectHeader& h = *m_state->header;
-    const int64_t deadline = timeoutMs == kInfinite ? INT64_MAX : NowMs() + timeoutMs;
-    for (;;) {
-        uint32_t count = Word(h.state).load();
-        if (count > 0) {
-            if (Word(h.state).compare_exchange_strong(count, count - 1)) {
-                return WaitResult::Signaled;
-            }
-            continue;
-        }
-        const int64_t left = deadline - NowMs();
-        if (left <= 0) {
-            return WaitResult::Timeout;
-        }
-        FutexWait(&h.state, 0, std::min<int64_t>(left, 1000));
-    }
+    return WaitToTake(m_state.get(), timeoutMs, [](ObjectHeader& h, uint32_t& count) {
+        return Word(h.state).compare_exchange_strong(count, count - 1);
+    });
 }
 
 WinError Semaphore::Release(int32_t count, int32_t* previousCount) {
@@ -557,15 +556,11 @@ WinError FileMapping::Create(std::u16string_view name, uint64_t size, FileMappin
     CreateParams params;
     params.security = security;
     params.dataSize = size;
-    bool created = false;
-    const WinError e = Acquire(name, ObjectType::Mapping, &params, out.m_state, created);
-    return FinishCreate(e, created);
+    return CreateObject(name, ObjectType::Mapping, params, out.m_state);
 }
 
 WinError FileMapping::Open(std::u16string_view name, FileMapping& out) {
-    out.Close();
-    bool created = false;
-    return Acquire(name, ObjectType::Mapping, nullptr, out.m_state, created);
+    return OpenObject(name, ObjectType::Mapping, out.m_state);
 }
 
 void* FileMapping::Data() const {

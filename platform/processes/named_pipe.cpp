@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "base/ascii.h"
 #include "base/md5.h"
@@ -41,6 +42,37 @@ bool PipeAddress(std::u16string_view name, sockaddr_un& address, socklen_t& leng
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + full.size());
     return true;
 }
+
+// A socket for the pipe `name` with the pipe's address, for a server to bind
+// or a client to connect. The socket is closed unless Release() hands it on.
+class PipeSocket {
+  public:
+    PipeSocket() = default;
+    ~PipeSocket() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    PipeSocket(const PipeSocket&) = delete;
+    PipeSocket& operator=(const PipeSocket&) = delete;
+
+    WinError Open(std::u16string_view name) {
+        if (!PipeAddress(name, m_address, m_length)) {
+            return WinError::InvalidName;
+        }
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        return m_fd < 0 ? WinErrorFromErrno(errno) : WinError::Success;
+    }
+    int Fd() const { return m_fd; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    socklen_t Length() const { return m_length; }
+    int Release() { return std::exchange(m_fd, -1); }
+
+  private:
+    sockaddr_un m_address{};
+    socklen_t m_length = 0;
+    int m_fd = -1;
+};
 
 }  // namespace
 
@@ -76,26 +108,17 @@ int NamedPipe::Release() {
 
 WinError NamedPipe::CreateServer(std::u16string_view name, NamedPipe& out) {
     out.Close();
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!PipeAddress(name, address, length)) {
-        return WinError::InvalidName;
+    PipeSocket socket;
+    if (const WinError e = socket.Open(name); e != WinError::Success) {
+        return e;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    if (::bind(socket.Fd(), socket.Address(), socket.Length()) != 0) {
+        return errno == EADDRINUSE ? WinError::AccessDenied : WinErrorFromErrno(errno);
+    }
+    if (::listen(socket.Fd(), 16) != 0) {
         return WinErrorFromErrno(errno);
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err == EADDRINUSE ? WinError::AccessDenied : WinErrorFromErrno(err);
-    }
-    if (::listen(fd, 16) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return WinErrorFromErrno(err);
-    }
-    out.m_fd = fd;
+    out.m_fd = socket.Release();
     return WinError::Success;
 }
 
@@ -127,28 +150,21 @@ WinError NamedPipe::Accept(uint32_t timeoutMs, NamedPipe& connection) {
 
 WinError NamedPipe::Connect(std::u16string_view name, NamedPipe& out) {
     out.Close();
-    sockaddr_un address{};
-    socklen_t length = 0;
-    if (!PipeAddress(name, address, length)) {
-        return WinError::InvalidName;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return WinErrorFromErrno(errno);
+    PipeSocket socket;
+    if (const WinError e = socket.Open(name); e != WinError::Success) {
+        return e;
     }
     int result = 0;
     do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length);
+        result = ::connect(socket.Fd(), socket.Address(), socket.Length());
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-        const int err = errno;
-        ::close(fd);
-        if (err == ECONNREFUSED || err == ENOENT) {
+        if (errno == ECONNREFUSED || errno == ENOENT) {
             return WinError::FileNotFound;
         }
-        return err == EAGAIN ? WinError::PipeBusy : WinErrorFromErrno(err);
+        return errno == EAGAIN ? WinError::PipeBusy : WinErrorFromErrno(errno);
     }
-    out.m_fd = fd;
+    out.m_fd = socket.Release();
     return WinError::Success;
 }
 

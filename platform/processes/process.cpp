@@ -419,13 +419,10 @@ uint32_t GetCurrentProcessId() {
 
 namespace {
 
+// The program a process runs, without the " (deleted)" the kernel adds when
+// the file was replaced.
 std::string ReadLink(const std::string& path) {
-    char buffer[4096];
-    const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return {};
-    }
-    std::string target(buffer, static_cast<size_t>(n));
+    std::string target = ReadHostLink(path);
     constexpr std::string_view kDeleted = " (deleted)";
     if (target.size() > kDeleted.size() &&
         target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {

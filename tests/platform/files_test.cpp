@@ -9,6 +9,7 @@
 #include "platform/machine/registry.h"
 #include "platform/processes/kernel_objects.h"
 #include "platform/processes/process.h"
+#include "platform/processes/running_programs.h"
 #include "tests/platform/helper_process.h"
 #include "tests/support/profile_fixture.h"
 
@@ -324,6 +325,81 @@ TEST(Files, ARunningProgramsFileIsBusy) {
     ASSERT_EQ(process.Wait(30000), WaitResult::Signaled);
     EXPECT_EQ(DeleteFile(u"C:\\idle.exe"), WinError::Success);
     EXPECT_EQ(DeleteFile(u"C:\\run.exe"), WinError::Success);
+}
+
+// Whether a script is running is told from the path its interpreter was
+// given, as that process spells it: the path is not looked up where it
+// points, since another process's argument may lie on a stale network mount
+// where a lookup blocks.
+TEST(Files, ARunningScriptIsFoundByThePathItsProcessGave) {
+    ProfileFixture profile({.drivesIni = "[C]\npath=drive_c\n[D]\npath=link_c\n"});
+    // D: reaches drive C's folder through a link.
+    std::filesystem::create_directory_symlink(profile.DriveC(), profile.Root() / "link_c");
+    const std::string fifo = (profile.Scratch().Path() / "hold").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string c = profile.DriveC().string();
+    const std::string real = std::filesystem::canonical(profile.DriveC()).string();
+    const std::string link = (profile.Root() / "link_c").string();
+    const struct {
+        const char* what;
+        std::string argument;
+        std::u16string folder;  // the process's working folder
+        std::u16string deleted;
+        bool busy;
+    } cases[] = {
+        // No lookup could find it: the folder on the way is not there.
+        {"through a folder that is not there", c + "/gone/../run.exe", u"", u"C:\\run.exe", true},
+        {"relative to its working folder", "sub/../run.exe", u"C:\\", u"C:\\run.exe", true},
+        {"by its real path, deleted through the link", real + "/run.exe", u"", u"D:\\run.exe",
+         true},
+        {"through the link, deleted through the link", link + "/run.exe", u"", u"D:\\run.exe",
+         true},
+        {"a relative name in another folder", "run.exe", u"D:\\sub", u"C:\\run.exe", false},
+        {"another file", c + "/run.exe.txt", u"", u"C:\\run.exe", false},
+    };
+    ASSERT_EQ(CreateDirectories(u"C:\\sub"), WinError::Success);
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        profile.Write("drive_c/run.exe", "#!/bin/sh\n");
+        std::filesystem::permissions(profile.DriveC() / "run.exe",
+                                     std::filesystem::perms::owner_all);
+        // The shell waits on a pipe no one writes to; its argument names the script.
+        Process process;
+        StartOptions options;
+        options.show = ShowWindow::Hide;
+        options.currentDirectory = test.folder;
+        ASSERT_EQ(StartProcess(u"sh -c \"read -r line < " + U16(fifo) + u"\" \"" +
+                                   U16(test.argument) + u"\"",
+                               options, process),
+                  WinError::Success);
+        EXPECT_EQ(DeleteFile(test.deleted),
+                  test.busy ? WinError::SharingViolation : WinError::Success);
+        EXPECT_EQ(FileExists(u"C:\\run.exe"), test.busy);
+        process.Terminate();
+        ASSERT_EQ(process.Wait(30000), WaitResult::Signaled);
+    }
+}
+
+// Deleting a tree reads the running programs once, however many programs
+// it holds, and not at all when it holds none.
+TEST(Files, DeletingATreeReadsTheRunningProgramsOnce) {
+    ProfileFixture profile;
+    for (const char* name : {"pkg/a.exe", "pkg/b.exe", "pkg/bin/c.exe", "pkg/bin/d.exe"}) {
+        const auto path = profile.Write(std::string("drive_c/") + name, "#!/bin/sh\n");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    profile.Write("drive_c/pkg/readme.txt", "text");
+    profile.Write("drive_c/docs/a.txt", "text");
+    profile.Write("drive_c/docs/b/c.txt", "text");
+
+    const uint64_t before = RunningPrograms::TakenCount();
+    EXPECT_EQ(DeleteTree(u"C:\\pkg"), WinError::Success);
+    EXPECT_EQ(RunningPrograms::TakenCount() - before, 1u);
+    EXPECT_FALSE(FileExists(u"C:\\pkg"));
+
+    EXPECT_EQ(DeleteTree(u"C:\\docs"), WinError::Success);
+    EXPECT_EQ(RunningPrograms::TakenCount() - before, 1u);
+    EXPECT_FALSE(FileExists(u"C:\\docs"));
 }
 
 // The installer reads its own file through a read-only view.
